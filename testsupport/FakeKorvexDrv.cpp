@@ -64,6 +64,20 @@ TFakeKorvexDrv::TFakeKorvexDrv()
             *features = Features;
         return status;
     };
+    On.ScanForDevicesA = [this](uint32_t size, char* buffer, uint32_t* length) {
+        const uint32_t status = StatusOf("ScanForDevicesA");
+        if (status != 0 || !length)
+            return status;
+        std::string list;
+        {
+            std::lock_guard lock(FMutex);
+            list = FScanList;
+        }
+        *length = static_cast<uint32_t>(list.size());
+        if (buffer && list.size() <= size)
+            list.copy(buffer, list.size());
+        return status;
+    };
 }
 
 TFakeKorvexDrv::~TFakeKorvexDrv()
@@ -76,6 +90,12 @@ void TFakeKorvexDrv::FailWith(const std::string& name, uint32_t status)
 {
     std::lock_guard lock(FMutex);
     FStatus[name] = status;
+}
+
+void TFakeKorvexDrv::SetScanList(const std::string& list)
+{
+    std::lock_guard lock(FMutex);
+    FScanList = list;
 }
 
 uint32_t TFakeKorvexDrv::StatusOf(const char* name) const

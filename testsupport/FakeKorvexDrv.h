@@ -38,6 +38,8 @@ public:
 
     // Feature byte that GetDeviceFeatures reports by default.
     uint8_t Features = 0;
+    // Name list that ScanForDevicesA reports by default (with the length protocol).
+    void SetScanList(const std::string& list);
 
     // The call log, in call order (safe to read once no other thread calls).
     std::vector<std::string> Calls() const;
@@ -59,4 +61,5 @@ private:
     mutable std::mutex FMutex; // guards FCalls and FStatus (the scan thread calls too)
     std::vector<std::string> FCalls;
     std::map<std::string, uint32_t> FStatus;
+    std::string FScanList; // guarded by FMutex too
 };

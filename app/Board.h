@@ -1,0 +1,22 @@
+// The connected board as every test sees it: the library binding, the handle and the profile
+// read from the board's feature byte.
+#pragma once
+
+#include "devicelib/KorvexBinding.h"
+
+#include <cstdint>
+
+struct TBoard {
+    explicit TBoard(const TKorvexDrv& drv) : Drv(drv) {}
+
+    const TKorvexDrv& Drv;
+    KorvexHandle DeviceHandle = nullptr; // null when not connected
+    int32_t ChannelCount = 0;            // 64, 128 or 16 once read
+    bool Mux32Board = false;             // inputs through 32-channel submux boards
+    bool DifferentialApplies = false;
+    bool BoardHasDacs = false;
+};
+
+// Reads the feature byte into the profile. A failed read or an unknown channel code keeps the
+// previous channel count (and, on a failed read, the previous DAC flag).
+void ReadBoardProfile(TBoard& board);

@@ -1,0 +1,316 @@
+#include "MainUnit.h"
+
+#include "AnchorPanel.h"
+#include "BlurbUnit.h"
+#include "Memo.h"
+#include "Tags.h"
+#include "TheseUtils.h"
+#include "testsupport/FakeKorvexDrv.h"
+#include "testsupport/GuiTestHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DecimalSeparator = QLatin1Char('.');
+        Fake.SetScanList("sim-b\r\nsim-a");
+        Form = std::make_unique<TMainForm>(Fake.Drv());
+        Form->BlurbForm = &Blurb;
+    }
+    void TearDown() override { Blurb.hide(); }
+
+    QComboBox* HostCombo() const { return Form->findChild<QComboBox*>(QStringLiteral("HostCombo")); }
+    void ConnectTo(const QString& host)
+    {
+        HostCombo()->setEditText(host);
+        Form->ConnectButton->click();
+    }
+    // Extra handlers on every Test button: they play the tests, so Test All can be judged.
+    void PlayTests(const std::vector<TTestState>& results)
+    {
+        auto order = std::make_shared<std::vector<int>>();
+        for (size_t i = 0; i < Form->TestTable.size(); ++i)
+            QObject::connect(Form->TestTable[i].TestButton, &QPushButton::clicked, Form.get(), [this, i, results, order] {
+                order->push_back(static_cast<int>(i));
+                Form->TestTable[i].TestState = results[i];
+                Form->ShowTestState(static_cast<int>(i));
+            });
+        Played = order;
+    }
+
+    TFakeKorvexDrv Fake;
+    TBlurbForm Blurb;
+    std::unique_ptr<TMainForm> Form;
+    std::shared_ptr<std::vector<int>> Played;
+};
+
+TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
+{
+    struct TEntry {
+        const char* Panel;
+        const char* Prefix;
+        const char* Title;
+        int FullHeight;
+    };
+    const TEntry entries[] = {
+        {"TagTest0Panel", "Barcode", "Barcode", 193},
+        {"TagTest1Panel", "DIOPullup", "DIO Pullup", 193},
+        {"TagTest2Panel", "DIOLoopback", "DIO Loopback", 193},
+        {"TagTest3Panel", "CalibrationVoltages", "Calibration Voltages", 193},
+        {"TagTest4Panel", "ADSEGround", "A/D SE Ground (Bipolar)", 307},
+        {"TagTest5Panel", "ADSEUnipolar", "A/D SE Unipolar", 307},
+        {"TagTest6Panel", "ADSEBipolar", "A/D SE Bipolar", 288},
+        {"TagTest7Panel", "ADDifferential", "A/D Differential (Bipolar)", 193},
+        {"TagTest8Panel", "ADCalibrate", "A/D Calibrate", 193},
+        {"TagTest9Panel", "DARanges", "D/A Ranges", 193},
+        {"TagTestAPanel", "DARamp", "D/A Ramp", 193},
+        {"TagTestBPanel", "DACalibrate", "D/A Calibrate", 193},
+    };
+    ASSERT_EQ(Form->TestTable.size(), std::size(entries));
+    EXPECT_EQ(Form->height(), 554);
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        SCOPED_TRACE(entries[i].Panel);
+        const TTestData& e = Form->TestTable[i];
+        const QString prefix = QString::fromLatin1(entries[i].Prefix);
+        EXPECT_EQ(e.TestPanel->objectName(), QString::fromLatin1(entries[i].Panel));
+        EXPECT_EQ(e.TestPanel->height(), 41);
+        EXPECT_EQ(Tag(e.TestPanel), entries[i].FullHeight);
+        EXPECT_EQ(e.TitleLabel->objectName(), prefix + "TitleLabel");
+        EXPECT_EQ(e.TitleLabel->text(), QString::fromLatin1(entries[i].Title));
+        EXPECT_EQ(e.TestButton->objectName(), prefix + "GoButton");
+        EXPECT_FALSE(e.TestButton->isEnabled());
+        ASSERT_NE(e.DetailButton, nullptr);
+        EXPECT_EQ(Tag(e.DetailButton), static_cast<int>(i));
+        EXPECT_FALSE(e.DetailButton->isChecked());
+        EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
+        EXPECT_EQ(e.ResultMemo->objectName(), prefix + "ResultMemo");
+        EXPECT_TRUE(e.ResultMemo->isReadOnly());
+        EXPECT_EQ(e.TestState, tsUntested);
+    }
+    EXPECT_EQ(Form->CyclicPanel->height(), 41);
+    EXPECT_EQ(Tag(Form->CyclicPanel), 265);
+    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_TRUE(Form->TestAllButton->isEnabled());
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+    EXPECT_TRUE(Form->DisconnectButton->isHidden());
+    EXPECT_TRUE(Form->Button1->isHidden());
+    EXPECT_FALSE(Form->HalvecorCheck->isChecked());
+}
+
+TEST_F(MainWindow, MasterPanelControlsSitWhereDesigned)
+{
+    struct TPlace {
+        QWidget* Control;
+        const char* Name;
+        const char* Caption;
+        QRect Geometry;
+    };
+    const TPlace places[] = {
+        {Form->ConnectButton, "ConnectButton", "Connect", {8, 8, 73, 25}},
+        {Form->DisconnectButton, "DisconnectButton", "Disconnect", {8, 8, 73, 25}},
+        {Form->Label9, "Label9", "Connecting…", {8, 8, 73, 25}},
+        {Form->HalvecorCheck, "HalvecorCheck", "Halvecor", {88, 8, 72, 25}},
+        {Form->TestAllButton, "TestAllButton", "Test All", {168, 8, 72, 25}},
+        {Form->Label2, "Label2", "Overall Results:", {256, 8, 105, 25}},
+    };
+    for (const TPlace& p : places) {
+        SCOPED_TRACE(p.Name);
+        EXPECT_EQ(p.Control->objectName(), QString::fromLatin1(p.Name));
+        EXPECT_EQ(p.Control->property("text").toString(), QString::fromUtf8(p.Caption));
+        EXPECT_EQ(p.Control->geometry(), p.Geometry);
+    }
+}
+
+TEST_F(MainWindow, DetailsTogglesBetweenFullAndCollapsedHeight)
+{
+    TTestData& e = Form->TestTable[4];
+    e.ResultMemo->Add(QStringLiteral("kept"));
+    e.DetailButton->click();
+    EXPECT_EQ(e.TestPanel->height(), 307);
+    e.DetailButton->click();
+    EXPECT_EQ(e.TestPanel->height(), 41);
+    EXPECT_EQ(e.ResultMemo->Lines(), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(Form->TestTable[5].TestPanel->height(), 41);
+    Form->CyclicDetailButton->click();
+    EXPECT_EQ(Form->CyclicPanel->height(), 265);
+}
+
+TEST_F(MainWindow, DetailsClickOnAnEntryWithoutItsButtonWarnsAndChangesNothing)
+{
+    QToolButton* details = Form->TestTable[2].DetailButton;
+    Form->TestTable[2].DetailButton = nullptr;
+    QString caption, text;
+    AnswerNextMessageBox([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    Form->DetailButtonClick(details);
+    EXPECT_EQ(caption, QStringLiteral("Null DetailButton"));
+    EXPECT_EQ(text, QStringLiteral("Failed to find detail button 2. Contact Software for details."));
+    EXPECT_EQ(Form->TestTable[2].TestPanel->height(), 41);
+}
+
+TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
+{
+    Fake.Features = 0x14;
+    Form->TestTable[3].ResultMemo->Add(QStringLiteral("from an earlier run"));
+    Form->TestTable[3].TestState = tsFail;
+    ConnectTo(QStringLiteral("sim-128"));
+
+    EXPECT_EQ(Fake.CallsOf("ConnectA"), std::vector<std::string>{"ConnectA(\"sim-128\", 0)"});
+    EXPECT_EQ(Form->Board.DeviceHandle, TFakeKorvexDrv::Handle);
+    EXPECT_EQ(Form->Board.ChannelCount, 128);
+    EXPECT_TRUE(Form->Board.Mux32Board);
+    EXPECT_TRUE(Form->ConnectButton->isHidden());
+    EXPECT_FALSE(Form->DisconnectButton->isHidden());
+    for (const TTestData& e : Form->TestTable)
+        EXPECT_TRUE(e.TestButton->isEnabled());
+    EXPECT_TRUE(Blurb.isVisible());
+    // States go back to untested; memos keep their text.
+    EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines().size(), 1);
+    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
+}
+
+TEST_F(MainWindow, ConnectWithEmptyHostPassesNullAndFailureReturnsSilently)
+{
+    Fake.FailWith("ConnectA", 1);
+    ConnectTo(QString());
+    EXPECT_EQ(Fake.CallsOf("ConnectA"), std::vector<std::string>{"ConnectA(null, 0)"});
+    EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+    EXPECT_FALSE(Form->ConnectButton->isHidden());
+    EXPECT_TRUE(Form->DisconnectButton->isHidden());
+    EXPECT_FALSE(Form->TestTable[0].TestButton->isEnabled());
+    EXPECT_FALSE(Blurb.isVisible());
+    EXPECT_TRUE(Fake.CallsOf("GetDeviceFeatures").empty());
+}
+
+TEST_F(MainWindow, DisconnectClearsEveryMemoAndState)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    for (TTestData& e : Form->TestTable) {
+        e.ResultMemo->Add(QStringLiteral("line"));
+        e.TestState = tsPass;
+    }
+    Form->ShowTestState(-1);
+    Fake.FailWith("Disconnect", 9); // ignored
+    Form->DisconnectButton->click();
+
+    EXPECT_EQ(Fake.CallsOf("Disconnect"), std::vector<std::string>{"Disconnect(h)"});
+    EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+    for (const TTestData& e : Form->TestTable) {
+        EXPECT_TRUE(e.ResultMemo->Lines().isEmpty());
+        EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
+        EXPECT_FALSE(e.TestButton->isEnabled());
+    }
+    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_FALSE(Form->ConnectButton->isHidden());
+    EXPECT_TRUE(Form->DisconnectButton->isHidden());
+    EXPECT_EQ(Form->Board.ChannelCount, 64); // the profile of the last connection stays
+}
+
+TEST_F(MainWindow, OverallLabelShowsTestingAfterAnySingleTest)
+{
+    const TTestState states[] = {tsPass, tsFail, tsTesting};
+    for (TTestState state : states) {
+        Form->TestTable[5].TestState = state;
+        Form->ShowTestState(5);
+        EXPECT_EQ(Form->TestTable[5].ResultLabel->text(), StateStyles[state].Text);
+        EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
+    }
+    Form->TestTable[5].TestState = tsUntested;
+    Form->ShowTestState(-1);
+    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
+}
+
+TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
+{
+    struct TCase {
+        const char* Name;
+        int Failing;   // entry that fails, -1 for none
+        int Untested;  // entry left untested, -1 for none
+        const char* Overall;
+    };
+    const TCase cases[] = {
+        {"all pass", -1, -1, "PASS"},
+        {"last fails", 11, -1, "FAIL"},
+        {"one untested", -1, 7, "testing..."},
+        {"fail beats untested", 0, 7, "FAIL"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form = std::make_unique<TMainForm>(Fake.Drv());
+        std::vector<TTestState> results(12, tsPass);
+        if (c.Failing >= 0)
+            results[c.Failing] = tsFail;
+        if (c.Untested >= 0)
+            results[c.Untested] = tsUntested;
+        // Disconnect all real handlers: these entries are played by the script alone.
+        for (const TTestData& e : Form->TestTable)
+            QObject::disconnect(e.TestButton, &QPushButton::clicked, Form.get(), nullptr);
+        PlayTests(results);
+        Form->TestAllButton->click();
+        EXPECT_EQ(*Played, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        EXPECT_EQ(Form->MasterResultLabel->text(), QString::fromLatin1(c.Overall));
+    }
+}
+
+TEST_F(MainWindow, TestAllRunsEveryTestWithoutABoard)
+{
+    PlayTests(std::vector<TTestState>(12, tsPass));
+    Form->TestAllButton->click();
+    EXPECT_EQ(Played->size(), 12u);
+    // The real Calibration Voltages ran against no board: the library saw a null handle.
+    EXPECT_EQ(Fake.CallsOf("ADC_Reset"), std::vector<std::string>{"ADC_Reset(null)"});
+}
+
+TEST_F(MainWindow, ClosingTheWindowDuringTestAllStopsAfterTheRunningTest)
+{
+    QObject::connect(Form->TestTable[0].TestButton, &QPushButton::clicked, Form.get(), [this] { Form->close(); });
+    PlayTests(std::vector<TTestState>(12, tsPass));
+    Form->show();
+    Form->TestAllButton->click();
+    EXPECT_TRUE(Form->Closing());
+    EXPECT_EQ(*Played, std::vector<int>{0});
+    EXPECT_TRUE(Fake.CallsOf("ADC_Reset").empty());
+}
+
+TEST_F(MainWindow, CalibrationVoltagesRunsInItsPanel)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    Fake.FailWith("ADC_Reset", 7);
+    Form->TestTable[3].TestButton->click();
+    EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(),
+              (QStringList{"Error 7 from ADC_Reset.", "", "Calibration Voltages: Failed"}));
+    EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
+}
+
+TEST_F(MainWindow, ShowingStartsAScanAndSelectsTheFirstHost)
+{
+    Form->show();
+    ASSERT_TRUE(PumpUntil([&] { return HostCombo()->count() == 2; }));
+    EXPECT_EQ(HostCombo()->itemText(0), QStringLiteral("sim-a"));
+    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-a"));
+    // The overall label keeps its designed distance from the master panel's right edge.
+    EXPECT_EQ(Form->MasterResultLabel->geometry().right() + 1 + 16, Form->MasterPanel->width());
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "Station.h"
+
+#include "BlurbUnit.h"
+#include "MainUnit.h"
+#include "TheseUtils.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+TStationWindows::TStationWindows() = default;
+TStationWindows::~TStationWindows() = default;
+TStationWindows::TStationWindows(TStationWindows&&) noexcept = default;
+
+TStationWindows CreateStationWindows(const TKorvexDrv& drv)
+{
+    TStationWindows windows;
+    windows.MainForm = std::make_unique<TMainForm>(drv);
+    windows.BlurbForm = std::make_unique<TBlurbForm>();
+    windows.BlurbForm->FormCreate();
+    windows.MainForm->BlurbForm = windows.BlurbForm.get();
+    return windows;
+}
+
+int RunStation(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KorvexTest"));
+    ReadRegionalSettings();
+
+    static TKorvexDrv drv;
+    QString error;
+    if (!LoadKorvexDrv(QApplication::applicationDirPath(), drv, error)) {
+        QMessageBox::critical(nullptr, QStringLiteral("KorvexTest"), error);
+        return 1;
+    }
+    TStationWindows windows = CreateStationWindows(drv);
+    windows.MainForm->show();
+    return QApplication::exec();
+}

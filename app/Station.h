@@ -1,0 +1,25 @@
+// Program start: the station's windows in their creation order, and the whole run.
+#pragma once
+
+#include "devicelib/KorvexBinding.h"
+
+#include <memory>
+
+class TMainForm;
+class TBlurbForm;
+
+struct TStationWindows {
+    TStationWindows();
+    ~TStationWindows();
+    TStationWindows(TStationWindows&&) noexcept;
+    // Destroyed in reverse order: the notes window first, the main window (and its scan) last.
+    std::unique_ptr<TMainForm> MainForm;
+    std::unique_ptr<TBlurbForm> BlurbForm;
+};
+
+// Creates the main window and the hidden notes window; needs a QApplication.
+TStationWindows CreateStationWindows(const TKorvexDrv& drv);
+
+// The program: loads the board library (a message box and exit status 1 when it cannot),
+// shows the main window and runs until it closes.
+int RunStation(int argc, char** argv);

@@ -1,0 +1,35 @@
+#include "AdcVocabulary.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool IsKnownRangeCode(uint32_t code)
+{
+    return std::find(KnownRangeCodes.begin(), KnownRangeCodes.end(), code) != KnownRangeCodes.end();
+}
+
+void ResetAdcRangeCals(const TBoard& board)
+{
+    for (uint32_t k = 0; k < RangeIndexCount; ++k)
+        board.Drv.ADC_SetRangeCal(board.DeviceHandle, k, 1.0, 0.0);
+}
+
+uint16_t VoltsToCounts(uint32_t rangeCode, double volts)
+{
+    double v = volts;
+    if ((rangeCode & 2) == 0)
+        v /= 2;
+    if ((rangeCode & 4) == 0)
+        v /= 5;
+    const double counts = std::nearbyint(v * 65536); // default rounding: halves to even
+    if (!std::isfinite(counts))
+        return 0;
+    // Keep the conversion defined for any reading; only the low 16 bits are shown.
+    const double bounded = std::clamp(counts, -9.0e15, 9.0e15);
+    return static_cast<uint16_t>(static_cast<int64_t>(bounded) & 0xFFFF);
+}
+
+std::vector<double> NewReadingBuffer(const TBoard& board)
+{
+    return std::vector<double>(static_cast<size_t>(std::max(board.ChannelCount, MaxChannelCount)), 0.0);
+}

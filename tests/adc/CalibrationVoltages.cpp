@@ -1,0 +1,39 @@
+#include "CalibrationVoltages.h"
+
+#include "AdcVocabulary.h"
+#include "ReadingChecks.h"
+
+void CalibrationVoltagesTest(TTestContext& ctx, const TBoard& board)
+{
+    BeginTest(ctx);
+    const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle);
+    if (status != 0) {
+        ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
+    } else {
+        ResetAdcRangeCals(board);
+        board.Drv.ADC_SetDifferential(board.DeviceHandle, -1, 0);
+        board.Drv.ADC_SetChScan(board.DeviceHandle, 0, 0);
+        board.Drv.ADC_SetOversample(board.DeviceHandle, 15);
+
+        struct TCheck {
+            const char* Name;
+            uint32_t CalMode;
+            uint32_t RangeCode;
+            double Expected;
+            double Tolerance;
+        };
+        static const TCheck Checks[] = {
+            {"Unip Gnd", CalModeUniGround, RangeUni1V, 0.0, 0.00795},
+            {"Bip  Gnd", CalModeBipGround, RangeBip1V, 0.0, 0.00795},
+            {"Unip Ref", CalModeUniRef, RangeUni1V, ReferenceVolts, 0.0319},
+            {"Bip  Ref", CalModeBipRef, RangeBip1V, ReferenceVolts, 0.0319},
+        };
+        for (const TCheck& check : Checks)
+            CheckReading(ctx, board, QString::fromLatin1(check.Name), check.CalMode, check.RangeCode,
+                         check.Expected, check.Tolerance);
+        board.Drv.ADC_SetCalMode(board.DeviceHandle, CalModeOff);
+    }
+    ctx.Add(QString());
+    ctx.Add(ctx.Failed ? QStringLiteral("Calibration Voltages: Failed") : QStringLiteral("Calibration Voltages: Passed"));
+    EndTest(ctx);
+}

@@ -1,0 +1,30 @@
+#include "ReadingChecks.h"
+
+#include "AdcVocabulary.h"
+#include "app/TheseUtils.h"
+
+#include <cmath>
+
+void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, uint32_t calMode,
+                  uint32_t rangeCode, double expected, double tolerance)
+{
+    board.Drv.ADC_SetRange(board.DeviceHandle, -1, rangeCode);
+    board.Drv.ADC_SetCalMode(board.DeviceHandle, calMode);
+    std::vector<double> readings = NewReadingBuffer(board);
+    const uint32_t status = board.Drv.ADC_ImmediateGetScanV(board.DeviceHandle, readings.data(), nullptr, nullptr);
+    if (status != 0) {
+        ctx.Fail(name + QStringLiteral(": Error %1 from ADC_ImmediateGetScanV.").arg(status));
+        return;
+    }
+    const double x = readings[0];
+    if (std::fabs(x - expected) <= tolerance) {
+        ctx.Add(name + QStringLiteral(": Passed"));
+        return;
+    }
+    ctx.Fail(name + QStringLiteral(": Expected ") + FormatFixedAligned(3, static_cast<float>(expected))
+             + QStringLiteral("V±") + FormatFixedAligned(6, static_cast<float>(tolerance))
+             + QStringLiteral("V, got ") + FormatFixedAligned(6, static_cast<float>(x))
+             + QStringLiteral("V [")
+             + QStringLiteral("%1").arg(VoltsToCounts(rangeCode, x), 4, 16, QLatin1Char('0')).toUpper()
+             + QStringLiteral(" counts]"));
+}

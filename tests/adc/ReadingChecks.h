@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/Board.h"
+#include "app/TestContext.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// One reading of channel 0 in a range and calibration mode, checked against expected ± tolerance.
+// Adds exactly one line; a failed check or scan marks the test failed.
+void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, uint32_t calMode,
+                  uint32_t rangeCode, double expected, double tolerance);

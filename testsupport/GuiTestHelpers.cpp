@@ -1,0 +1,41 @@
+#include "GuiTestHelpers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > deadline.count())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer, std::chrono::milliseconds deadline)
+{
+    auto timer = new QTimer(qApp);
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, answer = std::move(answer), deadline] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(box);
+        } else if (elapsed->elapsed() > deadline.count()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}

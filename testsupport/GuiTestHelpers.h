@@ -1,0 +1,17 @@
+// Helpers for tests that drive real widgets offscreen.
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class QMessageBox;
+
+// Pumps the event loop until done() holds or the deadline passes; returns done().
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// The next modal message box that opens is handed to answer(), which must close it (e.g. by
+// clicking a button); if none opens within the deadline nothing happens.
+void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer,
+                          std::chrono::milliseconds deadline = std::chrono::seconds(10));
