@@ -1,0 +1,210 @@
+// The analog inputs: faults that move the readings the station checks, calibration slots,
+// scans, raw entries, repeatable noise and continuous acquisition.
+#include "SimAdc.h"
+
+#include "SimStationSteps.h"
+#include "SimStatus.h"
+#include "SimTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace KorvexSim;
+using namespace KorvexSimTest;
+
+namespace {
+
+std::set<std::string> FailedNames(const TStepReport& report)
+{
+    std::set<std::string> names;
+    for (const std::string& line : report.Failures)
+        names.insert(line.substr(0, line.find(':')));
+    return names;
+}
+
+TEST(CalibrationVoltagesFaults, EachFaultFailsItsChecks)
+{
+    struct TCase {
+        const char* Host;
+        std::set<std::string> Failed;
+    };
+    const std::vector<TCase> cases{
+        {"sim-64", {}},
+        {"sim-64/ref:0.85", {"Unip Ref", "Bip  Ref"}},
+        {"sim-16/ref:0.94", {"Unip Ref", "Bip  Ref"}},
+        {"sim-128/gnd:0.02", {"Unip Gnd", "Bip  Gnd"}},
+        {"sim-64nd/gnd:-0.02", {"Bip  Gnd"}}, // a unipolar range cannot read below 0 V
+        {"sim-64/adc-offset:0.01", {"Unip Gnd", "Bip  Gnd"}},
+        {"sim-64/adc-gain:5", {"Unip Ref", "Bip  Ref"}},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Host);
+        TConnection board(test.Host);
+        ASSERT_TRUE(board);
+        const std::string host = test.Host;
+        const TSimProfile& profile = *ProfileByHostName(host.substr(0, host.find('/')));
+        EXPECT_EQ(FailedNames(CalibrationVoltages(board.Handle(), profile.ChannelCount)), test.Failed);
+    }
+}
+
+TEST(InputTestFaults, AnInputOffsetFailsThatChannelOnly)
+{
+    struct TCase {
+        const char* Host;
+        TInputTest Test;
+        std::set<std::string> Failed;
+    };
+    const std::vector<TCase> cases{
+        {"sim-64/ain-offset:5=0.5", TInputTest::SeGround, {"channel 5"}},
+        {"sim-64/ain-offset:5=0.5", TInputTest::SeUnipolar, {"channel 5"}},
+        {"sim-64/ain-offset:37=0.5", TInputTest::Differential, {"channel 5"}}, // the pair's negative lead
+        {"sim-16/ain-offset:12=-0.4", TInputTest::SeBipolar, {"channel 12"}},
+        {"sim-16/ain-offset:12=-0.4", TInputTest::Differential, {"channel 4"}},
+        {"sim-128/ain-offset:126=0.5", TInputTest::SeBipolar, {"channel 126"}},
+        {"sim-16/ain-offset:1=0.5", TInputTest::SeUnipolar, // its sweep reads channel 1 in every range
+         {"channel 1", "sweep range 0", "sweep range 1", "sweep range 2", "sweep range 3", "sweep range 4",
+          "sweep range 5", "sweep range 6", "sweep range 7"}},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Host);
+        TConnection board(test.Host);
+        ASSERT_TRUE(board);
+        const std::string host = test.Host;
+        const TSimProfile& profile = *ProfileByHostName(host.substr(0, host.find('/')));
+        EXPECT_EQ(FailedNames(InputTest(board.Handle(), profile, test.Test)), test.Failed);
+    }
+}
+
+class TAdcBoard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Board);
+        ADC_SetChScan(Board.Handle(), 0, 0);
+        ADC_SetOversample(Board.Handle(), 254);
+    }
+
+    double Reference(uint32_t range)
+    {
+        ADC_SetRange(Board.Handle(), -1, range);
+        ADC_SetCalMode(Board.Handle(), CalModeBipRef);
+        EXPECT_EQ(ADC_ImmediateGetScanV(Board.Handle(), Readings.data(), nullptr, nullptr), 0u);
+        return Readings[0];
+    }
+
+    TConnection Board{"sim-64"};
+    std::vector<double> Readings = std::vector<double>(64);
+};
+
+TEST_F(TAdcBoard, CalibrationSlotAppliesToEveryConversionOfItsRange)
+{
+    const double raw = Reference(7);
+    const double tolerance = 1e-4;
+    ASSERT_EQ(ADC_SetRangeCal(Board.Handle(), 7, 0.5, 0.0), 0u);
+    EXPECT_NEAR(Reference(7), 0.5 * raw, tolerance) << "scale about 0 V";
+    EXPECT_NEAR(Reference(RangeBip1V), 0.5 * raw, tolerance) << "the code of the same range shares the slot";
+    ASSERT_EQ(ADC_SetRangeCal(Board.Handle(), 7, 1.0, 655.36), 0u);
+    EXPECT_NEAR(Reference(7), raw + 0.02, tolerance) << "offset in counts of 65536 per 2 V";
+    ASSERT_EQ(ADC_SetRangeCal(Board.Handle(), 6, 0.5, 0.0), 0u);
+    EXPECT_NEAR(Reference(7), raw + 0.02, tolerance) << "another range's slot";
+    ASSERT_EQ(ADC_Reset(Board.Handle()), 0u);
+    ADC_SetOversample(Board.Handle(), 254);
+    EXPECT_NEAR(Reference(7), raw + 0.02, tolerance) << "slots are stored in the board";
+}
+
+TEST_F(TAdcBoard, ScanFillsOnlyTheScannedElements)
+{
+    ADC_SetRange(Board.Handle(), -1, RangeUni10V);
+    ASSERT_EQ(ADC_SetChScan(Board.Handle(), 1, 1), 0u);
+    std::fill(Readings.begin(), Readings.end(), -99.0);
+    ASSERT_EQ(ADC_ImmediateGetScanV(Board.Handle(), Readings.data(), nullptr, nullptr), 0u);
+    EXPECT_NEAR(Readings[1], 10.0 / 15.0, 0.02);
+    EXPECT_EQ(std::count(Readings.begin(), Readings.end(), -99.0), 63);
+}
+
+TEST_F(TAdcBoard, RawEntriesAreCountsWithAnOccasionalInvalidMark)
+{
+    ADC_SetRange(Board.Handle(), -1, RangeBip1V); // jig at ground: mid-scale
+    ADC_SetChScan(Board.Handle(), 0, 63);
+    ADC_SetOversample(Board.Handle(), 0);
+    std::vector<uint32_t> entries(64);
+    int invalid = 0;
+    constexpr int Scans = 100;
+    for (int scan = 0; scan < Scans; ++scan) {
+        ASSERT_EQ(ADC_ImmediateGetScanRaw(Board.Handle(), entries.data()), 0u);
+        for (const uint32_t entry : entries) {
+            EXPECT_EQ(entry & 0x7FFF0000u, 0u);
+            EXPECT_NEAR(static_cast<double>(entry & 0xFFFF), 32768.0, 100.0);
+            invalid += (entry & RawInvalidBit) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(invalid, 0);
+    EXPECT_LT(invalid, Scans * 64 / 20);
+}
+
+TEST(AdcNoise, SameHostRepeatsItsReadingsAndAnotherDoesNot)
+{
+    const auto readings = [](const char* host) {
+        TConnection board(host);
+        std::vector<double> values(16);
+        ADC_SetChScan(board.Handle(), 0, 15);
+        for (int scan = 0; scan < 3; ++scan) {
+            std::vector<double> buffer(16);
+            ADC_ImmediateGetScanV(board.Handle(), buffer.data(), nullptr, nullptr);
+            values.insert(values.end(), buffer.begin(), buffer.end());
+        }
+        return values;
+    };
+    EXPECT_EQ(readings("sim-16"), readings("sim-16"));
+    EXPECT_NE(readings("sim-16"), readings("sim-16/pulldown"));
+}
+
+TEST(AdcAcquisition, DeliversFreshScansUntilReset)
+{
+    TConnection board("sim-16");
+    ASSERT_TRUE(board);
+    const KorvexHandle handle = board.Handle();
+    std::vector<double> first(16, -99.0);
+    std::vector<double> second(16, -99.0);
+    uint32_t count = 16;
+    EXPECT_EQ(ADC_AcquireGetDataV(handle, &count, first.data(), 0, 0), StatusNotAcquiring);
+
+    ASSERT_EQ(ADC_SetRange(handle, -1, RangeBip10V), 0u);
+    ASSERT_EQ(ADC_SetChScan(handle, 0, 15), 0u);
+    EXPECT_EQ(ADC_SetRate(handle, 0.0), StatusBadArgument);
+    ASSERT_EQ(ADC_SetRate(handle, 1000.0), 0u);
+    ASSERT_EQ(ADC_AcquireBegin(handle, 21), 0u);
+    count = 15;
+    EXPECT_EQ(ADC_AcquireGetDataV(handle, &count, first.data(), 0, 0), StatusBufferTooSmall);
+    EXPECT_EQ(count, 16u);
+    ASSERT_EQ(ADC_AcquireGetDataV(handle, &count, first.data(), 0, 0), 0u);
+    ASSERT_EQ(ADC_AcquireGetDataV(handle, &count, second.data(), 0, 0), 0u);
+    EXPECT_EQ(count, 16u);
+    for (uint32_t i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const double jig = -10.0 * StationLadderFraction(static_cast<int32_t>(i), false);
+        EXPECT_NEAR(first[i], jig, 0.3);
+        EXPECT_NEAR(second[i], jig, 0.3);
+    }
+    EXPECT_NE(first, second) << "each pass is a new scan";
+
+    ASSERT_EQ(ADC_Reset(handle), 0u);
+    EXPECT_EQ(ADC_AcquireGetDataV(handle, &count, first.data(), 0, 0), StatusNotAcquiring);
+}
+
+TEST(AdcDifferential, NotOnSubmuxBoards)
+{
+    TConnection submux("sim-128");
+    EXPECT_EQ(ADC_SetDifferential(submux.Handle(), -1, -1), StatusNotSupported);
+    EXPECT_EQ(ADC_SetDifferential(submux.Handle(), -1, 0), 0u);
+    TConnection plain("sim-64nd");
+    EXPECT_EQ(ADC_SetDifferential(plain.Handle(), 40, -1), 0u);
+    EXPECT_EQ(ADC_SetDifferential(plain.Handle(), -1, 1), StatusBadArgument);
+}
+
+} // namespace

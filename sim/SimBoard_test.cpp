@@ -1,0 +1,82 @@
+// A good simulated board of each profile passes the station's tests in panel order on one
+// connection, as Test All runs them: the jig and the stored calibration carry over between them.
+#include "SimStationSteps.h"
+#include "SimTestSupport.h"
+
+#include "SimProfile.h"
+#include "SimRanges.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace KorvexSimTest;
+
+namespace {
+
+struct TBoardCase {
+    const char* Host;
+    bool PullDown;
+};
+
+class GoodBoardInPanelOrder : public testing::TestWithParam<TBoardCase> {};
+
+TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
+{
+    const TBoardCase& param = GetParam();
+    const std::string host = param.Host;
+    const KorvexSim::TSimProfile& profile = *KorvexSim::ProfileByHostName(host.substr(0, host.find('/')));
+    TConnection board(host);
+    ASSERT_TRUE(board);
+    const KorvexHandle handle = board.Handle();
+
+    uint8_t features = 0xFF;
+    ASSERT_EQ(GetDeviceFeatures(handle, 1, &features), 0u);
+    EXPECT_EQ(features, profile.FeatureByte);
+
+    const TPullupReading pullup = PullupReading(handle);
+    ASSERT_EQ(pullup.Status, 0u);
+    EXPECT_EQ(pullup.Word, param.PullDown ? 0x0000u : 0xFFFFu);
+    EXPECT_EQ(pullup.User, param.PullDown ? 0x00 : 0x83);
+
+    const TLoopbackReport loopback = LoopbackTest(handle);
+    EXPECT_EQ(loopback.Status, 0u);
+    EXPECT_EQ(loopback.AToBFailures + loopback.BToAFailures + loopback.UserDioFailures, 0);
+
+    const TStepReport voltages = CalibrationVoltages(handle, profile.ChannelCount);
+    EXPECT_TRUE(voltages.Passed()) << "Calibration Voltages\n" << Describe(voltages);
+
+    struct TInput {
+        const char* Name;
+        TInputTest Test;
+    };
+    for (const TInput& input : {TInput{"SE Ground", TInputTest::SeGround}, TInput{"SE Unipolar", TInputTest::SeUnipolar},
+                                TInput{"SE Bipolar", TInputTest::SeBipolar}, TInput{"Differential", TInputTest::Differential}}) {
+        if (input.Test == TInputTest::Differential && profile.Mux32)
+            continue; // the station does not apply it to submux boards
+        const TStepReport report = InputTest(handle, profile, input.Test);
+        EXPECT_TRUE(report.Passed()) << input.Name << "\n" << Describe(report);
+    }
+
+    const TAdCalReport adCal = AdCalibrate(handle, profile.ChannelCount);
+    EXPECT_TRUE(adCal.Report.Passed()) << "A/D Calibrate\n" << Describe(adCal.Report);
+
+    if (profile.HasDacs) {
+        ASSERT_EQ(DAC_RecordRange(handle, -1, KorvexSim::RangeBip10V), 0u); // D/A Ranges, dialog preset
+        const uint16_t ramp[4] = {5461, 60074, 5461, 60074};               // a step of D/A Ramp
+        EXPECT_EQ(DAC_Enable(handle), 0u);
+        EXPECT_EQ(DAC_OutputNCounts(handle, 4, ramp), 0u);
+        const TDaCalReport daCal = DaCalibrate(handle, profile.ChannelCount);
+        EXPECT_TRUE(daCal.Report.Passed()) << "D/A Calibrate\n" << Describe(daCal.Report);
+    }
+
+    const TStepReport monitor = MonitorPasses(handle, profile, 3);
+    EXPECT_TRUE(monitor.Passed()) << "A/D Cyclic\n" << Describe(monitor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoardInPanelOrder,
+                         testing::Values(TBoardCase{"sim-64", false}, TBoardCase{"sim-128", false},
+                                         TBoardCase{"sim-16", false}, TBoardCase{"sim-64nd", false},
+                                         TBoardCase{"sim-64/pulldown", true}, TBoardCase{"sim-16/pulldown", true}));
+
+} // namespace

@@ -1,0 +1,137 @@
+// The host-name grammar: what each documented option sets, and that anything else is refused.
+#include "SimHostName.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+using namespace KorvexSim;
+
+namespace {
+
+TEST(HostName, OptionsSetWhatTheySay)
+{
+    struct TCase {
+        const char* Host;
+        std::function<void(const TSimHostConfig&)> Check;
+    };
+    const std::vector<TCase> cases{
+        {"sim-64",
+         [](const TSimHostConfig& c) {
+             EXPECT_EQ(c.Profile->ChannelCount, 64u);
+             EXPECT_TRUE(c.Profile->HasDacs);
+             EXPECT_FALSE(c.PullDown);
+             EXPECT_EQ(c.DacRangeCode, RangeBip10V);
+             EXPECT_EQ(c.JigPin, TSimJigPin::Auto);
+             EXPECT_FALSE(c.LatencyMs.has_value());
+             EXPECT_FALSE(c.Faults.DeadAfterCalls.has_value());
+         }},
+        {"sim-128", [](const TSimHostConfig& c) { EXPECT_TRUE(c.Profile->Mux32); }},
+        {"sim-16", [](const TSimHostConfig& c) { EXPECT_EQ(c.Profile->FeatureByte, 0x30); }},
+        {"sim-64nd", [](const TSimHostConfig& c) { EXPECT_FALSE(c.Profile->HasDacs); }},
+        {"SIM-64/PullDown",
+         [](const TSimHostConfig& c) {
+             EXPECT_TRUE(c.PullDown);
+             EXPECT_EQ(c.Name, "sim-64/pulldown") << "lower-cased: it seeds the noise";
+         }},
+        {"sim-64/dio-stuck1:11",
+         [](const TSimHostConfig& c) {
+             EXPECT_EQ(c.Faults.DioStuckMask, 0x0800);
+             EXPECT_EQ(c.Faults.DioStuckLevels, 0x0800);
+         }},
+        {"sim-64/dio-stuck1:3/dio-stuck0:3",
+         [](const TSimHostConfig& c) {
+             EXPECT_EQ(c.Faults.DioStuckMask, 0x0008);
+             EXPECT_EQ(c.Faults.DioStuckLevels, 0x0000) << "the later option wins";
+         }},
+        {"sim-64/no-pull:15/udio-no-pull:7/udio-stuck0:1",
+         [](const TSimHostConfig& c) {
+             EXPECT_EQ(c.Faults.DioNoPullMask, 0x8000);
+             EXPECT_EQ(c.Faults.UserNoPullMask, 0x80);
+             EXPECT_EQ(c.Faults.UserStuckMask, 0x02);
+             EXPECT_EQ(c.Faults.UserStuckLevels, 0x00);
+         }},
+        {"sim-64/fail:ADC_Reset=7",
+         [](const TSimHostConfig& c) {
+             EXPECT_EQ(c.Faults.FailStatus[static_cast<size_t>(TSimFunction::ADC_Reset)], 7u);
+             EXPECT_FALSE(c.Faults.FailStatus[static_cast<size_t>(TSimFunction::ADC_SetRange)].has_value());
+         }},
+        {"sim-16/fail:dio_readall=0xFFFFFFFF/fail:Disconnect=4294967295",
+         [](const TSimHostConfig& c) {
+             EXPECT_EQ(c.Faults.FailStatus[static_cast<size_t>(TSimFunction::DIO_ReadAll)], 0xFFFFFFFFu);
+             EXPECT_EQ(c.Faults.FailStatus[static_cast<size_t>(TSimFunction::Disconnect)], 0xFFFFFFFFu);
+         }},
+        {"sim-64/dead-after:100", [](const TSimHostConfig& c) { EXPECT_EQ(c.Faults.DeadAfterCalls, 100u); }},
+        {"sim-64/latency-ms:5", [](const TSimHostConfig& c) { EXPECT_EQ(c.LatencyMs, 5u); }},
+        {"sim-64/jig:plus10", [](const TSimHostConfig& c) { EXPECT_EQ(c.JigPin, TSimJigPin::Plus10); }},
+        {"sim-64/jig:minus10/jig:ground", [](const TSimHostConfig& c) { EXPECT_EQ(c.JigPin, TSimJigPin::Ground); }},
+        {"sim-16/dac-range:0-5", [](const TSimHostConfig& c) { EXPECT_EQ(c.DacRangeCode, RangeUni5V); }},
+        {"sim-64/dac-range:none", [](const TSimHostConfig& c) { EXPECT_EQ(c.DacRangeCode, 0u); }},
+        {"sim-64/dac-gain:2=-8/dac-dead:3",
+         [](const TSimHostConfig& c) {
+             EXPECT_EQ(c.Faults.DacGainPercent[2], -8.0);
+             EXPECT_FALSE(c.Faults.DacGainPercent[1].has_value());
+             EXPECT_EQ(c.Faults.DacDeadMask, 0x08);
+         }},
+        {"sim-128/ref:0.85/gnd:+0.02/adc-gain:-3.5/adc-offset:0.01",
+         [](const TSimHostConfig& c) {
+             EXPECT_EQ(c.Faults.RefVolts, 0.85);
+             EXPECT_EQ(c.Faults.GndVolts, 0.02);
+             EXPECT_EQ(c.Faults.AdcGainPercent, -3.5);
+             EXPECT_EQ(c.Faults.AdcOffsetVolts, 0.01);
+         }},
+        {"sim-16/ain-offset:15=-0.5", [](const TSimHostConfig& c) { EXPECT_EQ(c.Faults.InputOffsetVolts.at(15), -0.5); }},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Host);
+        const auto config = ParseHostName(test.Host);
+        ASSERT_TRUE(config.has_value());
+        test.Check(*config);
+    }
+}
+
+TEST(HostName, UnknownOrMalformedNamesAreRefused)
+{
+    const std::array<const char*, 34> hosts{
+        "",
+        "sim",
+        "sim-32",
+        "sim-64 ",
+        " sim-64",
+        "sim-64/",
+        "sim-64//pulldown",
+        "sim-64/pulldown:1",
+        "sim-64/pullup",
+        "sim-64/jig",
+        "sim-64/jig:sideways",
+        "sim-64/dio-stuck1:16",
+        "sim-64/dio-stuck1:-1",
+        "sim-64/dio-stuck1:",
+        "sim-64/dio-stuck2:3",
+        "sim-64/udio-stuck0:8",
+        "sim-64/fail:ADC_Reset=0",
+        "sim-64/fail:ADC_Reset=4294967296",
+        "sim-64/fail:ADC_Reset",
+        "sim-64/fail:NoSuchCall=7",
+        "sim-64/fail:ConnectA=7",
+        "sim-64/fail:ScanForDevicesA=7",
+        "sim-64nd/dac-dead:0",      // no DACs on that profile
+        "sim-128/dac-gain:0=5",
+        "sim-16/ain-offset:16=0.5", // 16 channels: 0-15
+        "sim-64/ain-offset:3",
+        "sim-64/ref:abc",
+        "sim-64/ref:3",
+        "sim-64/gnd:1e-3",
+        "sim-64/latency-ms:10001",
+        "sim-64/dac-range:pm7",
+        "sim-64/dac-gain:4=1",
+        "sim-64/dead-after:x",
+        "sim-64/dead-after:100/",
+    };
+    for (const char* host : hosts)
+        EXPECT_FALSE(ParseHostName(host).has_value()) << host;
+}
+
+} // namespace

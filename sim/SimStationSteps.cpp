@@ -1,0 +1,571 @@
+#include "SimStationSteps.h"
+
+#include "SimAdc.h"
+#include "SimRanges.h"
+#include "SimTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <sstream>
+
+namespace KorvexSimTest {
+
+using KorvexSim::RangeBip10V;
+using KorvexSim::RangeBip1V;
+using KorvexSim::RangeUni10V;
+using KorvexSim::RangeUni1V;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+template <typename... T>
+std::string Text(const T&... parts)
+{
+    std::ostringstream out;
+    out.precision(9);
+    (out << ... << parts);
+    return out.str();
+}
+
+void ResetAdcRangeCals(KorvexHandle handle)
+{
+    for (uint32_t k = 0; k < 8; ++k)
+        ADC_SetRangeCal(handle, k, 1.0, 0.0);
+}
+
+void CheckReading(KorvexHandle handle, uint32_t channelCount, TStepReport& report, const char* name,
+                  uint32_t calMode, uint32_t rangeCode, double expected, double tolerance)
+{
+    ADC_SetRange(handle, -1, rangeCode);
+    ADC_SetCalMode(handle, calMode);
+    std::vector<double> buffer(channelCount);
+    if (const uint32_t status = ADC_ImmediateGetScanV(handle, buffer.data(), nullptr, nullptr); status != 0) {
+        report.Failures.push_back(Text(name, ": Error ", status));
+        return;
+    }
+    if (!(std::fabs(buffer[0] - expected) <= tolerance))
+        report.Failures.push_back(Text(name, ": expected ", expected, "±", tolerance, ", got ", buffer[0]));
+}
+
+// The 15 range codes the station knows, and whether each is bipolar.
+int RangePolarity(uint32_t code)
+{
+    static constexpr std::array<uint32_t, 4> Unipolar{0x31303055, 0x32303055, 0x35303055, 0x30313055};
+    static constexpr std::array<uint32_t, 11> Bipolar{0x3130E142, 0x3230E142, 0x3530E142, 0x3031E142,
+                                                      0x3231E142, 0x3331E142, 0x3032E142, 0x3432E142,
+                                                      0x3835E142, 0xBC31E142, 0xBD32E142};
+    if (std::find(Unipolar.begin(), Unipolar.end(), code) != Unipolar.end())
+        return 0;
+    if (std::find(Bipolar.begin(), Bipolar.end(), code) != Bipolar.end())
+        return 1;
+    return -1;
+}
+
+// Part of A/D Calibrate: one run's context and its secant search.
+class TAdCalibrator {
+public:
+    TAdCalibrator(KorvexHandle handle, uint32_t channelCount) : FHandle(handle), FBuffer(channelCount) {}
+
+    TAdCalReport Run();
+
+private:
+    struct TCalPoint {
+        double Setting = 0.0;
+        double Error = 0.0;
+    };
+
+    double ReadCalInput();
+    double MeasureCalError(int kind, double value);
+    void EvalCalPoint(TCalPoint& point, int kind, double value)
+    {
+        point.Setting = value;
+        point.Error = MeasureCalError(kind, value);
+    }
+    double SearchCalSetting(int kind, double a, double b);
+
+    static constexpr int PassLimit = 1000; // the station sets none; a model that needs it is wrong
+
+    KorvexHandle FHandle;
+    std::vector<double> FBuffer;
+    TAdCalReport FResult;
+    bool FFailed = false;
+    uint32_t FRange = 0;
+    bool FBipolar = false;
+    double FTarget = 0.0;
+    double FScale = 1.0;
+};
+
+double TAdCalibrator::ReadCalInput()
+{
+    if (const uint32_t status = ADC_ImmediateGetScanV(FHandle, FBuffer.data(), nullptr, nullptr); status != 0) {
+        FFailed = true;
+        FResult.Report.Failures.push_back(Text("Fail: Error ", status, " from ADC_ImmediateGetScanV."));
+        return NaN;
+    }
+    return FBuffer[0];
+}
+
+double TAdCalibrator::MeasureCalError(int kind, double value)
+{
+    const uint32_t groundMode = FBipolar ? KorvexSim::CalModeBipGround : KorvexSim::CalModeUniGround;
+    const uint32_t refMode = FBipolar ? KorvexSim::CalModeBipRef : KorvexSim::CalModeUniRef;
+    if (kind == 0) {
+        ADC_SetRangeCal(FHandle, FRange, value, 0.0);
+        ADC_SetCalMode(FHandle, refMode);
+        const double a = ReadCalInput();
+        ADC_SetCalMode(FHandle, groundMode);
+        const double b = ReadCalInput();
+        return (a - b) - FTarget;
+    }
+    ADC_SetRangeCal(FHandle, FRange, FScale, value);
+    return ReadCalInput() - FTarget;
+}
+
+double TAdCalibrator::SearchCalSetting(int kind, double a, double b)
+{
+    TCalPoint p;
+    TCalPoint q;
+    TCalPoint r;
+    EvalCalPoint(p, kind, a);
+    if (FFailed)
+        return NaN;
+    EvalCalPoint(q, kind, b);
+    if (FFailed)
+        return NaN;
+    for (int pass = 1;; ++pass) {
+        FResult.MostPasses = std::max(FResult.MostPasses, pass);
+        if (pass > PassLimit) {
+            FFailed = true;
+            FResult.Report.Failures.push_back("search did not end");
+            return NaN;
+        }
+        double d = q.Error - p.Error;
+        if (std::fabs(d) < 0x1p-18) {
+            if (std::fabs(p.Error) <= 0x1p-17 && std::fabs(q.Error) <= 0x1p-17)
+                return std::fabs(q.Error) <= std::fabs(p.Error) ? q.Setting : p.Setting;
+            EvalCalPoint(p, kind, p.Setting + (a - b) * 0x1p-12);
+            if (FFailed)
+                return NaN;
+            EvalCalPoint(q, kind, q.Setting + (b - a) * 0x1p-12);
+            if (FFailed)
+                return NaN;
+            d = q.Error - p.Error;
+        }
+        const double t = (0.0 - p.Error) / d;
+        r.Setting = (1.0 - t) * p.Setting + t * q.Setting;
+        r.Error = MeasureCalError(kind, r.Setting);
+        if (FFailed)
+            return NaN;
+        if (std::fabs(r.Error) > std::fabs(p.Error) && std::fabs(r.Error) > std::fabs(q.Error))
+            return (t >= 0.0 && t <= 1.0) ? r.Setting : (p.Setting + q.Setting) * 0.5;
+        std::array<TCalPoint, 5> points;
+        points[0] = p;
+        EvalCalPoint(points[1], kind, 0.0625 * p.Setting + 0.9375 * r.Setting);
+        if (FFailed)
+            return NaN;
+        points[2] = r;
+        EvalCalPoint(points[3], kind, 0.0625 * q.Setting + 0.9375 * r.Setting);
+        if (FFailed)
+            return NaN;
+        points[4] = q;
+        for (size_t end = points.size(); end > 1; --end)
+            for (size_t i = 0; i + 1 < end; ++i)
+                if (std::fabs(points[i].Error) > std::fabs(points[i + 1].Error))
+                    std::swap(points[i], points[i + 1]);
+        p = points[0];
+        q = points[1];
+    }
+}
+
+TAdCalReport TAdCalibrator::Run()
+{
+    if (const uint32_t status = ADC_Reset(FHandle); status != 0) {
+        FResult.Report.Failures.push_back(Text("Fail: Error ", status, " from ADC_Reset."));
+        return FResult;
+    }
+    ResetAdcRangeCals(FHandle);
+    ADC_SetDifferential(FHandle, -1, 0);
+    ADC_SetChScan(FHandle, 0, 0);
+    ADC_SetOversample(FHandle, 254);
+    for (uint32_t i = 0; i < 8 && !FFailed; ++i) {
+        ADC_SetRange(FHandle, -1, i);
+        FRange = i;
+        FBipolar = (i & 1) != 0;
+        FTarget = 0.9;
+        FScale = SearchCalSetting(0, 0.95, 1.0);
+        if (FFailed)
+            break;
+        FResult.Scale[i] = FScale;
+        if (FScale < 0.95 || FScale > 1.0) {
+            FResult.Report.Failures.push_back(Text("range ", i, ": Scale out of range: ", FScale));
+            FFailed = true;
+            break;
+        }
+        FTarget = 0.0;
+        ADC_SetCalMode(FHandle, FBipolar ? KorvexSim::CalModeBipGround : KorvexSim::CalModeUniGround);
+        double offset = -MeasureCalError(1, 0.0);
+        if (FFailed)
+            break;
+        offset *= 65536.0;
+        if (i & 1)
+            offset /= 2.0;
+        if (!(i & 2))
+            offset /= 2.0;
+        if (!(i & 4))
+            offset /= 5.0;
+        FResult.Offset[i] = offset;
+        if (std::fabs(offset) > 1024.0) {
+            FResult.Report.Failures.push_back(Text("range ", i, ": Offset out of range: ", offset));
+            FFailed = true;
+            break;
+        }
+        if (!FBipolar && offset > 0.0) {
+            FResult.Report.Failures.push_back(Text("range ", i, ": Can't reach unipolar zero: ", offset));
+            FFailed = true;
+            break;
+        }
+        ADC_SetRangeCal(FHandle, i, FScale, offset);
+        FResult.RangesDone = static_cast<int>(i) + 1;
+    }
+    if (FFailed)
+        ResetAdcRangeCals(FHandle);
+    ADC_SetCalMode(FHandle, 0);
+    return FResult;
+}
+
+// ReadDacOutputs of D/A Calibrate: the mean of the middle 8 of 16 valid raw samples per channel.
+bool ReadDacOutputs(KorvexHandle handle, uint32_t channelCount, std::array<double, 4>& readings)
+{
+    std::array<std::vector<uint16_t>, 4> samples;
+    std::vector<uint32_t> buffer(channelCount);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (ADC_ImmediateGetScanRaw(handle, buffer.data()) != 0)
+            continue;
+        for (size_t ch = 0; ch < 4; ++ch)
+            if (!(buffer[ch] & KorvexSim::RawInvalidBit))
+                samples[ch].push_back(static_cast<uint16_t>(buffer[ch] & 0xFFFF));
+        if (std::all_of(samples.begin(), samples.end(), [](const auto& list) { return list.size() >= 16; })) {
+            for (size_t ch = 0; ch < 4; ++ch) {
+                std::vector<uint16_t>& list = samples[ch];
+                std::sort(list.begin(), list.end());
+                const double sum = std::accumulate(list.begin() + 4, list.end() - 4, 0.0);
+                readings[ch] = sum / static_cast<double>(list.size() - 8);
+            }
+            return true;
+        }
+    }
+    readings.fill(NaN);
+    return false;
+}
+
+} // namespace
+
+std::string Describe(const TStepReport& report)
+{
+    std::string text;
+    for (const std::string& line : report.Failures)
+        text += line + "\n";
+    return text;
+}
+
+TStepReport CalibrationVoltages(KorvexHandle handle, uint32_t channelCount)
+{
+    TStepReport report;
+    if (const uint32_t status = ADC_Reset(handle); status != 0) {
+        report.Failures.push_back(Text("Error ", status, " from ADC_Reset."));
+        return report;
+    }
+    ResetAdcRangeCals(handle);
+    ADC_SetDifferential(handle, -1, 0);
+    ADC_SetChScan(handle, 0, 0);
+    ADC_SetOversample(handle, 15);
+    CheckReading(handle, channelCount, report, "Unip Gnd", 1, RangeUni1V, 0.0, 0.00795);
+    CheckReading(handle, channelCount, report, "Bip  Gnd", 5, RangeBip1V, 0.0, 0.00795);
+    CheckReading(handle, channelCount, report, "Unip Ref", 3, RangeUni1V, 0.9, 0.0319);
+    CheckReading(handle, channelCount, report, "Bip  Ref", 7, RangeBip1V, 0.9, 0.0319);
+    ADC_SetCalMode(handle, 0);
+    return report;
+}
+
+double StationLadderFraction(int32_t channel, bool mux32)
+{
+    if (mux32)
+        channel %= 16;
+    if (channel == 0)
+        return 1.0f;
+    return static_cast<float>(channel % 16) / 15.0f;
+}
+
+TStepReport InputTest(KorvexHandle handle, const KorvexSim::TSimProfile& profile, TInputTest test)
+{
+    TStepReport report;
+    const auto channels = static_cast<int32_t>(profile.ChannelCount);
+    const int32_t half = channels / 2;
+    const bool differential = test == TInputTest::Differential;
+    if (const uint32_t status = ADC_Reset(handle); status != 0) {
+        report.Failures.push_back(Text("Error ", status, " from ADC_Reset."));
+        return report;
+    }
+    uint32_t rangeCode = RangeBip10V;
+    float limit = 0.3f;
+    if (test == TInputTest::SeGround) {
+        rangeCode = RangeBip1V;
+        limit = 0.01f;
+    } else if (test == TInputTest::SeUnipolar) {
+        rangeCode = RangeUni10V;
+    }
+    ADC_SetDifferential(handle, -1, differential ? -1 : 0);
+    ADC_SetRange(handle, -1, rangeCode);
+    ADC_SetCalMode(handle, 0);
+    const int32_t scanned = differential ? half : channels;
+    ADC_SetChScan(handle, 0, static_cast<uint32_t>(scanned - 1));
+    ADC_SetOversample(handle, 23);
+
+    std::vector<double> buffer(profile.ChannelCount);
+    if (const uint32_t status = ADC_ImmediateGetScanV(handle, buffer.data(), nullptr, nullptr); status != 0) {
+        report.Failures.push_back(Text("scan error ", status));
+    } else {
+        for (int32_t i = 0; i < scanned; ++i) {
+            const auto v = static_cast<float>(buffer[static_cast<size_t>(i)]);
+            float e = 0.0f;
+            if (test == TInputTest::SeUnipolar)
+                e = static_cast<float>(10.0f * static_cast<float>(StationLadderFraction(i, profile.Mux32)));
+            else if (test == TInputTest::SeBipolar)
+                e = static_cast<float>(-10.0f * static_cast<float>(StationLadderFraction(i, profile.Mux32)));
+            else if (differential) {
+                const auto d = static_cast<float>(StationLadderFraction(i, profile.Mux32)
+                                                  - StationLadderFraction(i + half, profile.Mux32));
+                e = d * -10.0f;
+            }
+            if (std::fabs(v - e) > limit)
+                report.Failures.push_back(Text("channel ", i, ": expected ", e, "±", limit, ", got ", v));
+        }
+    }
+    if (test == TInputTest::SeUnipolar) {
+        ADC_SetChScan(handle, 1, 1);
+        const auto e1 = static_cast<float>(10.0 * StationLadderFraction(1, profile.Mux32));
+        for (uint32_t r = 0; r < 8; ++r) {
+            ADC_SetRange(handle, -1, r);
+            const uint32_t status = ADC_ImmediateGetScanV(handle, buffer.data(), nullptr, nullptr);
+            const auto v = static_cast<float>(buffer[1]);
+            if (status != 0)
+                report.Failures.push_back(Text("sweep range ", r, ": error ", status));
+            else if (std::fabs(v - e1) > 0.3f)
+                report.Failures.push_back(Text("sweep range ", r, ": expected ", e1, ", got ", v));
+        }
+    }
+    if (differential)
+        ADC_SetDifferential(handle, -1, 0);
+    return report;
+}
+
+TPullupReading PullupReading(KorvexHandle handle)
+{
+    TPullupReading reading;
+    int32_t size = 4;
+    uint32_t word1 = 0;
+    uint32_t word2 = 0x7FFFF;
+    if ((reading.Status = DIO_Configure(handle, &size, &word1, &word2)) != 0)
+        return reading;
+    if ((reading.Status = Dio3Configure(handle, 0xFF, 0xFF)) != 0)
+        return reading;
+    reading.Word = 0xAAAAA;
+    if ((reading.Status = DIO_ReadAll(handle, &size, &reading.Word)) != 0)
+        return reading;
+    reading.Status = Dio3Read(handle, reading.User);
+    reading.User &= 0x83;
+    return reading;
+}
+
+TLoopbackReport LoopbackTest(KorvexHandle handle)
+{
+    TLoopbackReport report;
+    const auto note = [&report](uint32_t status) {
+        if (report.Status == 0)
+            report.Status = status;
+    };
+    int32_t size = 4;
+    const auto configureInputs = [&] {
+        uint32_t word1 = 0;
+        uint32_t word2 = 0x7FFFF;
+        note(DIO_Configure(handle, &size, &word1, &word2));
+    };
+    configureInputs();
+    for (int direction = 0; direction < 2; ++direction) {
+        uint32_t word1 = 0xFFFFF;
+        uint32_t readMask = direction == 0 ? 0xFF00 : 0x00FF;
+        if (const uint32_t status = DIO_Configure(handle, &size, &word1, &readMask); status != 0) {
+            note(status);
+            continue;
+        }
+        uint32_t high = 0;
+        uint32_t low = 0;
+        int& failures = direction == 0 ? report.AToBFailures : report.BToAFailures;
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t w = direction == 0 ? v : v << 8;
+            note(DIO_WriteAll(handle, &size, &w));
+            w = 0xFFFF;
+            note(DIO_ReadAll(handle, &size, &w));
+            const uint32_t g = (direction == 0 ? w >> 8 : w) & 0xFF;
+            if (g != v) {
+                ++failures;
+                high |= g & ~v;
+                low |= v & ~g;
+            }
+        }
+        const int shift = direction == 0 ? 0 : 8;
+        report.HighErrorBits |= (high & 0xFF) << shift;
+        report.LowErrorBits |= (low & 0xFF) << shift;
+    }
+    for (const int bit : {0, 1, 7}) {
+        const auto mask = static_cast<uint8_t>(1u << bit);
+        const auto complement = static_cast<uint8_t>(~mask);
+        uint8_t value = 0;
+        note(Dio3Configure(handle, mask, complement));
+        note(Dio3Read(handle, value));
+        if ((value & 0x83) != 0x83)
+            ++report.UserDioFailures;
+        note(Dio3Configure(handle, 0, complement));
+        note(Dio3Read(handle, value));
+        if ((value & 0x83) != 0)
+            ++report.UserDioFailures;
+        note(Dio3Configure(handle, 0xFF, 0xFF));
+    }
+    configureInputs();
+    return report;
+}
+
+TAdCalReport AdCalibrate(KorvexHandle handle, uint32_t channelCount)
+{
+    return TAdCalibrator(handle, channelCount).Run();
+}
+
+TDaCalReport DaCalibrate(KorvexHandle handle, uint32_t channelCount)
+{
+    TDaCalReport result;
+    std::vector<std::string>& failures = result.Report.Failures;
+    if (const uint32_t status = ADC_Reset(handle); status != 0) {
+        failures.push_back(Text("Error ", status, " from ADC_Reset."));
+        return result;
+    }
+    if (const uint32_t status = DAC_SetChCal(handle, -1, 1.0, 0.0); status != 0) {
+        failures.push_back(Text("Error ", status, " from DAC_SetChCal."));
+        return result;
+    }
+    ADC_SetDifferential(handle, -1, 0);
+    ADC_SetCalMode(handle, 0);
+    ADC_SetChScan(handle, 0, 3);
+    ADC_SetOversample(handle, 15);
+
+    std::array<bool, 4> bipolar{};
+    bool anyBipolar = false;
+    for (int32_t i = 0; i < 4; ++i) {
+        uint32_t code = 0;
+        DAC_GetRange(handle, i, &code, 0, 0);
+        const int polarity = RangePolarity(code);
+        if (polarity < 0) {
+            failures.push_back(Text("Invalid range code ", code, " on DAC ", i, "."));
+            break;
+        }
+        bipolar[static_cast<size_t>(i)] = polarity == 1;
+        anyBipolar = anyBipolar || polarity == 1;
+        ADC_SetRange(handle, i, code);
+    }
+    std::array<double, 4> maxReading{};
+    std::array<double, 4> minReading{};
+    std::array<double, 4> midReading{};
+    DAC_OutputCounts(handle, -1, 62259);
+    if (!ReadDacOutputs(handle, channelCount, maxReading))
+        failures.push_back("too few samples at max-scale");
+    if (!failures.empty())
+        return result;
+    DAC_OutputCounts(handle, -1, 3276);
+    if (!ReadDacOutputs(handle, channelCount, minReading)) {
+        failures.push_back("too few samples at min-scale");
+        return result;
+    }
+    for (size_t i = 0; i < 4; ++i)
+        result.Scale[i] = 58983.0 / (maxReading[i] - minReading[i]);
+    for (size_t i = 0; i < 4; ++i) {
+        // Left to the station: a scale that cannot be driven is a broken output.
+        const double mid = std::nearbyint(32768.0 * result.Scale[i]);
+        if (!std::isfinite(result.Scale[i]) || (bipolar[i] && !(mid >= 0.0 && mid <= 65535.0))) {
+            failures.push_back(Text("DAC ", i, ": no usable scale (", result.Scale[i], ")"));
+            return result;
+        }
+        if (bipolar[i])
+            DAC_OutputCounts(handle, static_cast<int32_t>(i), static_cast<uint16_t>(mid));
+        else if (anyBipolar)
+            DAC_OutputCounts(handle, static_cast<int32_t>(i), 0);
+    }
+    if (anyBipolar && !ReadDacOutputs(handle, channelCount, midReading)) {
+        failures.push_back("too few samples at mid-scale");
+        return result;
+    }
+    for (size_t i = 0; i < 4; ++i)
+        result.Offset[i] = bipolar[i] ? (32768.0 - midReading[i]) / result.Scale[i]
+                                      : 3276.0 / result.Scale[i] - minReading[i];
+    if (const uint32_t status = DAC_SetAllCal(handle, result.Scale.data(), result.Offset.data()); status != 0) {
+        failures.push_back(Text("Error ", status, " from DAC_SetAllCal."));
+        return result;
+    }
+    DAC_OutputCounts(handle, -1, 62259);
+    const bool readMax = ReadDacOutputs(handle, channelCount, maxReading);
+    DAC_OutputCounts(handle, -1, 32768);
+    const bool readMid = readMax && ReadDacOutputs(handle, channelCount, midReading);
+    DAC_OutputCounts(handle, -1, 3276);
+    const bool readMin = readMid && ReadDacOutputs(handle, channelCount, minReading);
+    if (!readMin) {
+        failures.push_back("too few samples in the verification");
+        return result;
+    }
+    struct TPoint {
+        const char* Name;
+        double Expected;
+        const std::array<double, 4>& Readings;
+    };
+    const std::array<TPoint, 3> points{{{"min", 3276, minReading}, {"mid", 32768, midReading}, {"max", 62259, maxReading}}};
+    for (size_t i = 0; i < 4; ++i)
+        for (const TPoint& point : points) {
+            const double deviation = std::fabs(point.Readings[i] - point.Expected);
+            result.WorstDeviation = std::max(result.WorstDeviation, deviation);
+            if (deviation > 6.4)
+                failures.push_back(Text("DAC ", i, " ", point.Name, "-scale cal fail. Expected ", point.Expected,
+                                        ", got ", point.Readings[i]));
+        }
+    return result;
+}
+
+TStepReport MonitorPasses(KorvexHandle handle, const KorvexSim::TSimProfile& profile, int passes)
+{
+    TStepReport report;
+    const uint32_t channels = profile.ChannelCount;
+    ADC_SetRange(handle, -1, RangeBip10V);
+    ADC_SetCalMode(handle, 0);
+    ADC_SetChScan(handle, 0, channels - 1);
+    ADC_SetOversample(handle, 0);
+    ADC_SetRate(handle, 10.0);
+    std::vector<double> buffer(channels, NaN);
+    if (const uint32_t status = ADC_AcquireBegin(handle, 21); status != 0) {
+        report.Failures.push_back(Text("ADC_AcquireBegin returned error ", status, "."));
+        return report;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        uint32_t count = channels;
+        if (const uint32_t status = ADC_AcquireGetDataV(handle, &count, buffer.data(), 0, 0); status != 0) {
+            report.Failures.push_back(Text("ADC_AcquireGetDataV returned error ", status, "."));
+            return report;
+        }
+        for (uint32_t i = 0; i < channels; ++i) {
+            const double expected = -10.0 * StationLadderFraction(static_cast<int32_t>(i), profile.Mux32);
+            if (!(std::fabs(buffer[i] - expected) <= 0.3))
+                report.Failures.push_back(Text("pass ", pass, " channel ", i, ": ", buffer[i], ", jig ", expected));
+        }
+    }
+    return report;
+}
+
+} // namespace KorvexSimTest

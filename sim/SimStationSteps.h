@@ -1,0 +1,69 @@
+// The station's board tests, re-done in a few lines each against the simulated library, so the
+// model can be checked against what each test expects: same calls, same arithmetic, same limits.
+// Each step reports what would make the station's test fail.
+#pragma once
+
+#include "SimProfile.h"
+
+#include "devicelib/KorvexDrv.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KorvexSimTest {
+
+struct TStepReport {
+    std::vector<std::string> Failures;
+    bool Passed() const { return Failures.empty(); }
+};
+
+std::string Describe(const TStepReport& report);
+
+// Calibration Voltages: internal ground and reference in the unipolar and bipolar 1 V ranges.
+TStepReport CalibrationVoltages(KorvexHandle handle, uint32_t channelCount);
+
+// The four jig-driven input tests; SE Unipolar includes its channel-1 sweep over the range indexes.
+enum class TInputTest { SeGround, SeUnipolar, SeBipolar, Differential };
+TStepReport InputTest(KorvexHandle handle, const KorvexSim::TSimProfile& profile, TInputTest test);
+double StationLadderFraction(int32_t channel, bool mux32);
+
+struct TPullupReading {
+    uint32_t Status = 0;
+    uint32_t Word = 0; // DIO_ReadAll
+    uint8_t User = 0;  // DIO3_Read, masked with 0x83
+};
+TPullupReading PullupReading(KorvexHandle handle);
+
+struct TLoopbackReport {
+    uint32_t Status = 0; // first library or channel error
+    int AToBFailures = 0;
+    int BToAFailures = 0;
+    uint32_t HighErrorBits = 0;
+    uint32_t LowErrorBits = 0;
+    int UserDioFailures = 0;
+};
+TLoopbackReport LoopbackTest(KorvexHandle handle);
+
+struct TAdCalReport {
+    TStepReport Report;
+    std::array<double, 8> Scale{};
+    std::array<double, 8> Offset{};
+    int RangesDone = 0;
+    int MostPasses = 0; // of one search
+};
+TAdCalReport AdCalibrate(KorvexHandle handle, uint32_t channelCount);
+
+struct TDaCalReport {
+    TStepReport Report;
+    std::array<double, 4> Scale{};
+    std::array<double, 4> Offset{};
+    double WorstDeviation = 0.0; // counts, over the twelve verification points
+};
+TDaCalReport DaCalibrate(KorvexHandle handle, uint32_t channelCount);
+
+// A few passes of the cyclic monitor; checks that every reading is the jig's -10 V ladder.
+TStepReport MonitorPasses(KorvexHandle handle, const KorvexSim::TSimProfile& profile, int passes);
+
+} // namespace KorvexSimTest

@@ -1,0 +1,112 @@
+// Shared pieces of the simulator's unit tests: a connection that closes itself, a table that
+// calls every function of the interface, and the station's view of the debug channel.
+#pragma once
+
+#include "SimStatus.h"
+
+#include "devicelib/KorvexDrv.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace KorvexSimTest {
+
+class TConnection {
+public:
+    explicit TConnection(const std::string& host) : FHandle(ConnectA(host.c_str(), 0)) {}
+    ~TConnection()
+    {
+        if (FHandle)
+            Disconnect(FHandle);
+    }
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    KorvexHandle Handle() const { return FHandle; }
+    explicit operator bool() const { return FHandle != nullptr; }
+    // For tests that disconnect themselves.
+    KorvexHandle Release()
+    {
+        KorvexHandle handle = FHandle;
+        FHandle = nullptr;
+        return handle;
+    }
+
+private:
+    KorvexHandle FHandle;
+};
+
+// One function of the interface that takes a handle, called with that handle and every other
+// argument zero (null pointers, zero sizes).
+struct TZeroCall {
+    std::string Name;
+    bool TakesPointer;
+    std::function<uint32_t(KorvexHandle)> Call;
+};
+
+template <typename F>
+struct THandleCall : std::false_type {};
+
+template <typename... A>
+struct THandleCall<uint32_t (*)(KorvexHandle, A...)> : std::true_type {
+    static constexpr bool TakesPointer = (std::is_pointer_v<A> || ...);
+    static uint32_t Call(uint32_t (*function)(KorvexHandle, A...), KorvexHandle handle) { return function(handle, A{}...); }
+};
+
+template <auto Function>
+void AddHandleCall(std::vector<TZeroCall>& calls, const char* name)
+{
+    using TCall = THandleCall<decltype(Function)>;
+    if constexpr (TCall::value)
+        calls.push_back({name, TCall::TakesPointer, [](KorvexHandle handle) { return TCall::Call(Function, handle); }});
+}
+
+inline std::vector<TZeroCall> EveryHandleCall()
+{
+    std::vector<TZeroCall> calls;
+#define KORVEX_FUNCTION(Name, Result, Params, Args) AddHandleCall<&::Name>(calls, #Name);
+#include "devicelib/KorvexDrvFunctions.h"
+#undef KORVEX_FUNCTION
+    return calls;
+}
+
+// The station's debug-channel wrapper: 0 when the board answered as expected, 58 otherwise.
+inline uint32_t SendDebugCommand(KorvexHandle handle, uint16_t command, const std::vector<uint8_t>& request,
+                                 std::vector<uint8_t>& reply)
+{
+    constexpr int32_t Capacity = 42;
+    reply.assign(Capacity, 0xAA);
+    uint16_t replyCommand = 0;
+    int32_t replyLength = Capacity;
+    const uint32_t status = Deb_SendReceiveDI(handle, command, static_cast<int32_t>(request.size()), request.data(),
+                                              &replyCommand, &replyLength, reply.data());
+    if (status != 0)
+        return status;
+    reply.resize(static_cast<size_t>(std::clamp(replyLength, 0, Capacity)));
+    const bool echoes = reply.size() >= request.size() && std::equal(request.begin(), request.end(), reply.begin());
+    return replyCommand == command && reply.size() == 5 && echoes ? 0 : 58;
+}
+
+inline uint32_t Dio3Configure(KorvexHandle handle, uint8_t levels, uint8_t inputs)
+{
+    std::vector<uint8_t> reply;
+    if (const uint32_t status = SendDebugCommand(handle, 0x0105, {'H', inputs, 0, 0, 0}, reply); status != 0)
+        return status;
+    return SendDebugCommand(handle, 0x0105, {'L', levels, 0, 0, 0}, reply);
+}
+
+inline uint32_t Dio3Read(KorvexHandle handle, uint8_t& value)
+{
+    value = 0xAA;
+    std::vector<uint8_t> reply;
+    if (const uint32_t status = SendDebugCommand(handle, 0x0101, {'L'}, reply); status != 0)
+        return status;
+    value = reply[1];
+    return 0;
+}
+
+} // namespace KorvexSimTest
