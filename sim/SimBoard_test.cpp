@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include <string>
 
 using namespace KorvexSimTest;
@@ -77,6 +80,13 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
 INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoardInPanelOrder,
                          testing::Values(TBoardCase{"sim-64", false}, TBoardCase{"sim-128", false},
                                          TBoardCase{"sim-16", false}, TBoardCase{"sim-64nd", false},
-                                         TBoardCase{"sim-64/pulldown", true}, TBoardCase{"sim-16/pulldown", true}));
+                                         TBoardCase{"sim-64/pulldown", true}, TBoardCase{"sim-16/pulldown", true}),
+                         [](const testing::TestParamInfo<TBoardCase>& info) {
+                             std::string name = info.param.Host;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace
