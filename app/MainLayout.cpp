@@ -132,7 +132,6 @@ void TMainForm::BuildLayout()
         memo->setGeometry(8, 40, 425, design.MemoHeight);
         memo->setFont(ListFont());
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         panel->AnchorRight(result);
         panel->StretchWidth(memo);
         connect(go, &QPushButton::clicked, this, design.Handler);

@@ -21,7 +21,7 @@ TStationWindows CreateStationWindows(const TKorvexDrv& drv)
     return windows;
 }
 
-int RunStation(int argc, char** argv)
+int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KorvexTest"));
@@ -34,6 +34,8 @@ int RunStation(int argc, char** argv)
         return 1;
     }
     TStationWindows windows = CreateStationWindows(drv);
+    if (beforeShow)
+        beforeShow(windows);
     windows.MainForm->show();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 
 #include "devicelib/KorvexBinding.h"
 
+#include <functional>
 #include <memory>
 
 class TMainForm;
@@ -21,5 +22,6 @@ struct TStationWindows {
 TStationWindows CreateStationWindows(const TKorvexDrv& drv);
 
 // The program: loads the board library (a message box and exit status 1 when it cannot),
-// shows the main window and runs until it closes.
-int RunStation(int argc, char** argv);
+// shows the main window and runs until it closes. beforeShow, when given, sees the windows
+// just before the main window is shown (the start-up benchmark hooks in there).
+int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow = {});

@@ -3,11 +3,10 @@
 // child process several times; prints the median time and the peak memory.
 #include "app/MainUnit.h"
 #include "app/Station.h"
-#include "app/TheseUtils.h"
 #include "discovery/DetectUnit.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -29,26 +28,17 @@ int64_t WallMicros()
 
 int Child(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KorvexTest"));
-    ReadRegionalSettings();
-    static TKorvexDrv drv;
-    QString error;
-    if (!LoadKorvexDrv(QApplication::applicationDirPath(), drv, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    TStationWindows windows = CreateStationWindows(drv);
-    windows.MainForm->DetectFrame->OnDetectComplete = [&](TDetectFrame*) {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const int items = windows.MainForm->findChild<QComboBox*>(QStringLiteral("HostCombo"))->count();
-        std::printf("ready_us=%lld peak_kb=%ld hosts=%d\n", static_cast<long long>(WallMicros()), usage.ru_maxrss, items);
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    };
-    windows.MainForm->show();
-    return QApplication::exec();
+    return RunStation(argc, argv, [](TStationWindows& windows) {
+        TMainForm* form = windows.MainForm.get();
+        form->DetectFrame->OnDetectComplete = [form](TDetectFrame*) {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            const int items = form->DetectFrame->HostCombo->count();
+            std::printf("ready_us=%lld peak_kb=%ld hosts=%d\n", static_cast<long long>(WallMicros()), usage.ru_maxrss, items);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        };
+    });
 }
 
 } // namespace
