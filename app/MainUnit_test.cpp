@@ -303,6 +303,34 @@ TEST_F(MainWindow, CalibrationVoltagesRunsInItsPanel)
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
 }
 
+TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
+{
+    // What an operator can do while a test processes window messages, done from inside the
+    // test's own library calls: run other tests, Test All, disconnect, close the window.
+    ConnectTo(QStringLiteral("sim-64"));
+    int depth = 0;
+    Fake.On.ADC_SetRange = [&](KorvexHandle, int32_t, uint32_t) {
+        if (++depth == 1) {
+            Form->TestTable[3].TestButton->click(); // the same test again, nested
+            Form->TestAllButton->click();
+            Form->DisconnectButton->click();
+            Form->close();
+        }
+        return 0u;
+    };
+    Form->show();
+    Form->TestTable[3].TestButton->click();
+
+    EXPECT_TRUE(Form->Closing());
+    EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+    EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
+    // The outer run finished into the memo that Disconnect had cleared.
+    const QStringList lines = Form->TestTable[3].ResultMemo->Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Calibration Voltages: ")));
+    EXPECT_NE(Form->TestTable[3].TestState, tsTesting);
+}
+
 TEST_F(MainWindow, ShowingStartsAScanAndSelectsTheFirstHost)
 {
     Form->show();
