@@ -46,8 +46,7 @@ TEST(CalibrationVoltagesFaults, EachFaultFailsItsChecks)
         SCOPED_TRACE(test.Host);
         TConnection board(test.Host);
         ASSERT_TRUE(board);
-        const std::string host = test.Host;
-        const TSimProfile& profile = *ProfileByHostName(host.substr(0, host.find('/')));
+        const TSimProfile& profile = ProfileOf(test.Host);
         EXPECT_EQ(FailedNames(CalibrationVoltages(board.Handle(), profile.ChannelCount)), test.Failed);
     }
 }
@@ -74,8 +73,7 @@ TEST(InputTestFaults, AnInputOffsetFailsThatChannelOnly)
         SCOPED_TRACE(test.Host);
         TConnection board(test.Host);
         ASSERT_TRUE(board);
-        const std::string host = test.Host;
-        const TSimProfile& profile = *ProfileByHostName(host.substr(0, host.find('/')));
+        const TSimProfile& profile = ProfileOf(test.Host);
         EXPECT_EQ(FailedNames(InputTest(board.Handle(), profile, test.Test)), test.Failed);
     }
 }

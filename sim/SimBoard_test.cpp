@@ -28,7 +28,7 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
 {
     const TBoardCase& param = GetParam();
     const std::string host = param.Host;
-    const KorvexSim::TSimProfile& profile = *KorvexSim::ProfileByHostName(host.substr(0, host.find('/')));
+    const KorvexSim::TSimProfile& profile = ProfileOf(host);
     TConnection board(host);
     ASSERT_TRUE(board);
     const KorvexHandle handle = board.Handle();

@@ -14,15 +14,9 @@
 #include <vector>
 
 using namespace KorvexSimTest;
-using KorvexSim::ProfileByHostName;
 using KorvexSim::TSimProfile;
 
 namespace {
-
-const TSimProfile& ProfileOf(const std::string& host)
-{
-    return *ProfileByHostName(host.substr(0, host.find('/')));
-}
 
 // Reference minus ground and ground alone, through the calibration in force, in range index i.
 std::pair<double, double> CalibratedSources(KorvexHandle handle, uint32_t channels, uint32_t rangeIndex)

@@ -2,6 +2,7 @@
 // calls every function of the interface, and the station's view of the debug channel.
 #pragma once
 
+#include "SimProfile.h"
 #include "SimStatus.h"
 
 #include "devicelib/KorvexDrv.h"
@@ -14,6 +15,12 @@
 #include <vector>
 
 namespace KorvexSimTest {
+
+// The profile a simulated host name starts with ("sim-64/pulldown" -> sim-64); the host must be valid.
+inline const KorvexSim::TSimProfile& ProfileOf(const std::string& host)
+{
+    return *KorvexSim::ProfileByHostName(host.substr(0, host.find('/')));
+}
 
 class TConnection {
 public:
