@@ -38,11 +38,10 @@ std::string FormatArg(T v)
     Result Fake_##Name Params                                                                 \
     {                                                                                         \
         TFakeKorvexDrv* fake = ActiveFake.load();                                             \
-        if (!fake)                                                                            \
-        {                                                                                     \
-            std::fprintf(stderr, "no TFakeKorvexDrv alive for " #Name "\n");              \
+        if (!fake) {                                                                          \
+            std::fprintf(stderr, "no TFakeKorvexDrv alive for " #Name "\n");                  \
             std::abort();                                                                     \
-        }                     \
+        }                                                                                     \
         return fake->Call_##Name Args;                                                        \
     }
 #include "devicelib/KorvexDrvFunctions.h"

@@ -27,6 +27,7 @@ public:
     const TKorvexDrv& Drv() const { return FDrv; }
 
     // Overrides, one per library function; an empty one means "log and return the status".
+    // Set them before any other thread (the scan thread) can call: they are read without a lock.
     struct THandlers {
 #define KORVEX_FUNCTION(Name, Result, Params, Args) std::function<Result Params> Name;
 #include "devicelib/KorvexDrvFunctions.h"
