@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,10 +16,32 @@ struct TButtonInfo {
 };
 
 // The buttons of a Windows button set in their order there (the default-button flags count
-// in this order); the last one listed for the set answers a closed box.
+// in this order), and the one that answers Escape or a closed box. Sets without a Cancel and
+// with more than one button (Yes/No, Abort/Retry/Ignore) have none: their only way out is a
+// button, so a stray Escape never counts as the operator's answer.
 struct TButtonSet {
     std::vector<TButtonInfo> Buttons;
     QMessageBox::StandardButton CloseButton;
+};
+
+// Keeps a box open against Escape and the operator's close (QMessageBox would take them for No).
+// Only a close that comes from outside the program is refused: the program's own closing of all
+// windows when it quits must go through, or the open box would keep the program alive.
+class TButtonsOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 bool ButtonSetOf(uint32_t flags, TButtonSet& set)
@@ -33,7 +56,7 @@ bool ButtonSetOf(uint32_t flags, TButtonSet& set)
         set = {{{B::Abort, TAskThread::IdAbort, nullptr},
                 {B::Retry, TAskThread::IdRetry, nullptr},
                 {B::Ignore, TAskThread::IdIgnore, nullptr}},
-               B::Abort};
+               B::NoButton};
         return true;
     case 3:
         set = {{{B::Yes, TAskThread::IdYes, nullptr},
@@ -41,7 +64,7 @@ bool ButtonSetOf(uint32_t flags, TButtonSet& set)
                 {B::Cancel, TAskThread::IdCancel, nullptr}},
                B::Cancel};
         return true;
-    case 4: set = {{{B::Yes, TAskThread::IdYes, nullptr}, {B::No, TAskThread::IdNo, nullptr}}, B::No}; return true;
+    case 4: set = {{{B::Yes, TAskThread::IdYes, nullptr}, {B::No, TAskThread::IdNo, nullptr}}, B::NoButton}; return true;
     case 5:
         set = {{{B::Retry, TAskThread::IdRetry, nullptr}, {B::Cancel, TAskThread::IdCancel, nullptr}}, B::Cancel};
         return true;
@@ -126,8 +149,13 @@ void TAskThread::Start()
     }
     const size_t defaultIndex = (flags & 0xF00) >> 8;
     box->setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
-    // Escape and the close button both give the same answer.
-    box->setEscapeButton(box->button(set.CloseButton));
+    if (set.CloseButton != QMessageBox::NoButton) {
+        box->setEscapeButton(box->button(set.CloseButton)); // Escape and the close button alike
+    } else {
+        box->setWindowFlags((box->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+                            & ~Qt::WindowCloseButtonHint);
+        box->installEventFilter(new TButtonsOnly(box));
+    }
 
     connect(box, &QDialog::finished, this, &TAskThread::BoxFinished);
     FBox = box;

@@ -47,7 +47,8 @@ private:
     QPointer<QMessageBox> FBox;
     // Each button of the box (a QMessageBox::StandardButton) with the code it answers.
     std::vector<std::pair<int, int32_t>> FCodes;
-    // The answer when the box is closed without a button (close button or window manager).
+    // The answer when the box is closed without a button (Escape, close button or window
+    // manager); boxes without a Cancel cannot be closed that way.
     int32_t FCloseCode = 0;
     bool FStarted = false;
     bool FAnswered = false;

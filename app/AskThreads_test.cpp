@@ -1,7 +1,10 @@
 #include "app/AskThreads.h"
 
+#include "testsupport/GuiTestHelpers.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,7 +45,7 @@ public:
         QObject::connect(&FTimer, &QTimer::timeout, [this] {
             Fired = true;
             if (QMessageBox* box = FindAskBox())
-                box->close();
+                box->buttons().first()->click();
             QCoreApplication::exit(1);
         });
         FTimer.start(30000);
@@ -133,20 +137,44 @@ TEST(AskThreadTest, ClickedButtonGivesItsMessageBoxCode)
     }
 }
 
-TEST(AskThreadTest, ClosingTheBoxGivesADefinedAnswer)
+TEST(AskThreadTest, ClosingTheBoxGivesADefinedAnswerOnlyWhereTheBoxHasAWayOut)
 {
-    // Closed without a button: Cancel where there is one, otherwise No, or OK for a lone OK.
-    const std::pair<uint32_t, int32_t> cases[] = {{4, 7}, {1, 2}, {3, 2}, {5, 2}, {0, 1}};
-    for (const auto& [buttonFlags, expected] : cases) {
-        SCOPED_TRACE(testing::Message() << "button set " << buttonFlags);
-        auto ask = MakePrompt(buttonFlags);
-        ask->Start();
-        QMessageBox* box = FindAskBox();
-        ASSERT_NE(box, nullptr);
-        box->close(); // what the window's close button does
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(ask->TryWait());
-        EXPECT_EQ(ask->AskResult, expected);
+    // Closed without a button: Cancel where there is one, OK for a lone OK. Yes/No and
+    // Abort/Retry/Ignore have no way out but their buttons: Escape and the close button do nothing.
+    struct TCase {
+        uint32_t ButtonFlags;
+        int32_t Expected; // 0: the box stays open
+    };
+    const TCase cases[] = {{4, 0}, {2, 0}, {1, 2}, {3, 2}, {5, 2}, {6, 2}, {0, 1}};
+    const std::function<void(QMessageBox*)> ways[] = {
+        [](QMessageBox* box) { CloseAsTheOperatorDoes(box); },
+        [](QMessageBox* box) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &escape);
+        },
+    };
+    for (const TCase& c : cases) {
+        for (size_t way = 0; way < std::size(ways); ++way) {
+            SCOPED_TRACE(testing::Message() << "button set " << c.ButtonFlags << (way == 0 ? ", close" : ", Escape"));
+            auto ask = MakePrompt(c.ButtonFlags);
+            ask->Start();
+            QMessageBox* box = FindAskBox();
+            ASSERT_NE(box, nullptr);
+            box->activateWindow();
+            ways[way](box);
+            QCoreApplication::processEvents();
+            if (c.Expected == 0) {
+                EXPECT_FALSE(ask->TryWait());
+                ASSERT_EQ(FindAskBox(), box) << "the box is still open";
+                box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click()
+                                             : box->buttons().first()->click();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(ask->TryWait());
+            } else {
+                EXPECT_TRUE(ask->TryWait());
+                EXPECT_EQ(ask->AskResult, c.Expected);
+            }
+        }
     }
 }
 
@@ -175,7 +203,7 @@ TEST(AskThreadTest, FlagsChooseIconAndDefaultButton)
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->icon(), c.Icon);
         EXPECT_EQ(box->defaultButton(), box->button(c.Default));
-        box->close();
+        box->defaultButton()->click();
     }
 }
 

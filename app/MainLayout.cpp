@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 #include "Memo.h"
 #include "discovery/DetectUnit.h"
+#include "procedures/adc/CalibrationVoltages.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,27 +16,28 @@
 
 namespace {
 
+// The test panels in panel order: names, captions, sizes, and the procedure each one runs.
 struct TPanelDesign {
     const char* Prefix;
     const char* Title;
     int FullHeight;
     int MemoHeight;
-    void (TMainForm::*Handler)();
+    void (*Procedure)(TTestContext&, const TBoard&); // null: not built yet
 };
 
 const TPanelDesign PanelDesigns[] = {
-    {"Barcode", "Barcode", 193, 145, &TMainForm::BarcodeGoButtonClick},
-    {"DIOPullup", "DIO Pullup", 193, 145, &TMainForm::DIOPullupGoButtonClick},
-    {"DIOLoopback", "DIO Loopback", 193, 145, &TMainForm::DIOLoopbackGoButtonClick},
-    {"CalibrationVoltages", "Calibration Voltages", 193, 145, &TMainForm::CalibrationVoltagesGoButtonClick},
-    {"ADSEGround", "A/D SE Ground (Bipolar)", 307, 260, &TMainForm::ADSEGroundGoButtonClick},
-    {"ADSEUnipolar", "A/D SE Unipolar", 307, 260, &TMainForm::ADSEUnipolarGoButtonClick},
-    {"ADSEBipolar", "A/D SE Bipolar", 288, 244, &TMainForm::ADSEBipolarGoButtonClick},
-    {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, &TMainForm::ADDifferentialGoButtonClick},
-    {"ADCalibrate", "A/D Calibrate", 193, 145, &TMainForm::ADCalibrateGoButtonClick},
-    {"DARanges", "D/A Ranges", 193, 145, &TMainForm::DARangesGoButtonClick},
-    {"DARamp", "D/A Ramp", 193, 145, &TMainForm::DARampGoButtonClick},
-    {"DACalibrate", "D/A Calibrate", 193, 145, &TMainForm::DACalibrateGoButtonClick},
+    {"Barcode", "Barcode", 193, 145, nullptr},
+    {"DIOPullup", "DIO Pullup", 193, 145, nullptr},
+    {"DIOLoopback", "DIO Loopback", 193, 145, nullptr},
+    {"CalibrationVoltages", "Calibration Voltages", 193, 145, &CalibrationVoltagesTest},
+    {"ADSEGround", "A/D SE Ground (Bipolar)", 307, 260, nullptr},
+    {"ADSEUnipolar", "A/D SE Unipolar", 307, 260, nullptr},
+    {"ADSEBipolar", "A/D SE Bipolar", 288, 244, nullptr},
+    {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, nullptr},
+    {"ADCalibrate", "A/D Calibrate", 193, 145, nullptr},
+    {"DARanges", "D/A Ranges", 193, 145, nullptr},
+    {"DARamp", "D/A Ramp", 193, 145, nullptr},
+    {"DACalibrate", "D/A Calibrate", 193, 145, nullptr},
 };
 
 template <typename T>
@@ -134,7 +136,8 @@ void TMainForm::BuildLayout()
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         panel->AnchorRight(result);
         panel->StretchWidth(memo);
-        connect(go, &QPushButton::clicked, this, design.Handler);
+        connect(go, &QPushButton::clicked, this, [this, go] { GoButtonClick(go); });
+        FPanelProcedures.push_back(design.Procedure ? TTestProcedure(design.Procedure) : TTestProcedure());
         connect(details, &QToolButton::clicked, this, [this, details] { DetailButtonClick(details); });
         stack->addWidget(panel);
     }

@@ -3,10 +3,10 @@
 #include "AnchorPanel.h"
 #include "BlurbUnit.h"
 #include "Memo.h"
+#include "PanelContext.h"
 #include "Tags.h"
 #include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
-#include "tests/adc/CalibrationVoltages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,43 +25,6 @@ QString PanelName(int index)
 {
     return QStringLiteral("TagTest") + QString::number(index, 16).toUpper() + QStringLiteral("Panel");
 }
-
-namespace {
-
-// A test procedure's view of its panel in this window.
-class TPanelContext : public TTestContext {
-public:
-    TPanelContext(TMainForm& form, int entry) : FForm(form), FEntry(entry) {}
-
-    void Add(const QString& line) override { Memo()->Add(line); }
-    void ReplaceLast(const QString& line) override { Memo()->ReplaceLast(line); }
-    void DeleteLast() override { Memo()->DeleteLast(); }
-    void Clear() override { Memo()->ClearLines(); }
-    void ShowState(TTestState state) override
-    {
-        FForm.TestTable[FEntry].TestState = state;
-        FForm.ShowTestState(FEntry);
-    }
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
-    bool Closing() const override { return FForm.Closing(); }
-    void Inform(const QString& text, const QString& caption) override
-    {
-        if (FForm.Closing())
-            return;
-        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &FForm);
-        box.setObjectName(QStringLiteral("InformBox"));
-        box.exec();
-    }
-    bool HalvecorChecked() const override { return FForm.HalvecorCheck->isChecked(); }
-
-private:
-    TMemo* Memo() const { return FForm.TestTable[FEntry].ResultMemo; }
-
-    TMainForm& FForm;
-    int FEntry;
-};
-
-} // namespace
 
 TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), Board(drv)
 {
@@ -97,7 +60,10 @@ void TMainForm::FormCreate()
         entry.DetailButton = qobject_cast<QToolButton*>(FindChildOfClass(panel, QToolButton::staticMetaObject));
         entry.ResultLabel = qobject_cast<QLabel*>(FindChildByNameSuffix(panel, QStringLiteral("ResultLabel")));
         entry.ResultMemo = qobject_cast<TMemo*>(FindChildOfClass(panel, TMemo::staticMetaObject));
+        entry.Procedure = static_cast<size_t>(i) < FPanelProcedures.size() ? FPanelProcedures[i] : nullptr;
         SetTag(panel, panel->height());
+        if (entry.TestButton)
+            SetTag(entry.TestButton, i);
         if (entry.DetailButton) {
             SetTag(entry.DetailButton, i);
             entry.DetailButton->setChecked(false);
@@ -230,15 +196,18 @@ void TMainForm::DisconnectButtonClick()
 
 void TMainForm::TestAllButtonClick()
 {
+    if (FTestRunning)
+        return;
+    FTestRunning = true;
     for (TTestData& entry : TestTable)
         entry.TestState = tsUntested;
     ShowTestState(-1);
     PaintStateLabel(MasterResultLabel, tsTesting);
 
-    // The click action of each Test button, enabled or not; each test runs to its end.
+    // Every entry's test, whether its button is enabled or not; each runs to its end.
     for (size_t i = 0; i < TestTable.size() && !FClosing; ++i)
-        if (TestTable[i].TestButton)
-            emit TestTable[i].TestButton->clicked(false);
+        RunEntry(i);
+    FTestRunning = false;
     if (FClosing)
         return;
 
@@ -259,27 +228,34 @@ void TMainForm::DetectFrameRedetectButtonClick(QObject* sender)
     DetectFrame->RedetectButtonClick(sender);
 }
 
-void TMainForm::RunTest(int entry, void (*test)(TTestContext&, const TBoard&))
+void TMainForm::GoButtonClick(QObject* sender)
 {
-    if (entry < 0 || static_cast<size_t>(entry) >= TestTable.size() || !TestTable[entry].ResultMemo)
-        return;
-    TPanelContext ctx(*this, entry);
-    test(ctx, Board);
+    const int i = Tag(sender);
+    if (i >= 0)
+        RunTest(static_cast<size_t>(i));
 }
 
-// Tests that are not built yet stay wired to their buttons and do nothing.
-void TMainForm::BarcodeGoButtonClick() {}
-void TMainForm::DIOPullupGoButtonClick() {}
-void TMainForm::DIOLoopbackGoButtonClick() {}
-void TMainForm::CalibrationVoltagesGoButtonClick() { RunTest(3, &CalibrationVoltagesTest); }
-void TMainForm::ADSEGroundGoButtonClick() {}
-void TMainForm::ADSEUnipolarGoButtonClick() {}
-void TMainForm::ADSEBipolarGoButtonClick() {}
-void TMainForm::ADDifferentialGoButtonClick() {}
-void TMainForm::ADCalibrateGoButtonClick() {}
-void TMainForm::DARangesGoButtonClick() {}
-void TMainForm::DARampGoButtonClick() {}
-void TMainForm::DACalibrateGoButtonClick() {}
+bool TMainForm::RunTest(size_t entry)
+{
+    if (FTestRunning || FClosing)
+        return false;
+    FTestRunning = true;
+    RunEntry(entry);
+    FTestRunning = false;
+    return true;
+}
+
+void TMainForm::RunEntry(size_t entry)
+{
+    if (entry >= TestTable.size() || !TestTable[entry].ResultMemo || !TestTable[entry].Procedure)
+        return;
+    // A copy: the procedure stays alive even if the table changes under a running test.
+    const TTestProcedure procedure = TestTable[entry].Procedure;
+    TPanelContext ctx(*this, entry);
+    procedure(ctx, Board);
+}
+
+// The monitor and the identity diagnostic are not built yet.
 void TMainForm::CyclicGoButtonClick() {}
 void TMainForm::CyclicStopButtonClick() {}
 void TMainForm::Button1Click() {}

@@ -1,9 +1,9 @@
 // The main window: discovery strip, master panel, the stack of test panels, the cyclic panel.
 #pragma once
 
-#include "Board.h"
-#include "TestContext.h"
-#include "TestState.h"
+#include "StateLabel.h"
+#include "station/Board.h"
+#include "station/TestContext.h"
 
 #include <QWidget>
 
@@ -24,7 +24,8 @@ class TAnchorPanel;
 // "TagTest" + the entry number in upper-case hexadecimal + "Panel".
 QString PanelName(int index);
 
-// One test panel's controls (owned by the window) and its state.
+// One test panel's controls (owned by the window), its state and the procedure its Test button
+// runs (none for a test not built yet).
 struct TTestData {
     QFrame* TestPanel = nullptr;
     QLabel* TitleLabel = nullptr;
@@ -33,6 +34,7 @@ struct TTestData {
     QLabel* ResultLabel = nullptr;
     TMemo* ResultMemo = nullptr;
     TTestState TestState = tsUntested;
+    TTestProcedure Procedure;
 };
 
 class TMainForm : public QWidget {
@@ -79,19 +81,13 @@ public:
     void TestAllButtonClick();
     void DetectFrameRedetectButtonClick(QObject* sender);
 
-    // The twelve tests, in panel order.
-    void BarcodeGoButtonClick();
-    void DIOPullupGoButtonClick();
-    void DIOLoopbackGoButtonClick();
-    void CalibrationVoltagesGoButtonClick();
-    void ADSEGroundGoButtonClick();
-    void ADSEUnipolarGoButtonClick();
-    void ADSEBipolarGoButtonClick();
-    void ADDifferentialGoButtonClick();
-    void ADCalibrateGoButtonClick();
-    void DARangesGoButtonClick();
-    void DARampGoButtonClick();
-    void DACalibrateGoButtonClick();
+    // A Test button's click: runs the test of the entry in the button's Tag.
+    void GoButtonClick(QObject* sender);
+    // Runs one entry's test on its panel, unless a test is running already: one test at a time,
+    // however the window is clicked while a test processes events. False when it did not run.
+    bool RunTest(size_t entry);
+    // True while a test or Test All runs.
+    bool TestRunning() const { return FTestRunning; }
 
     void CyclicGoButtonClick();
     void CyclicStopButtonClick();
@@ -108,9 +104,12 @@ private:
     void BuildLayout();
     void FormCreate();
     void FormShow();
-    void RunTest(int entry, void (*test)(TTestContext&, const TBoard&));
+    void RunEntry(size_t entry);
 
     QScrollArea* FScroll = nullptr;
     bool FShown = false;
     bool FClosing = false;
+    bool FTestRunning = false;
+    // The procedure of each test panel, in panel order, as the panel table names them.
+    std::vector<TTestProcedure> FPanelProcedures;
 };

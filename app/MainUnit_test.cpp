@@ -5,6 +5,7 @@
 #include "Memo.h"
 #include "Tags.h"
 #include "TheseUtils.h"
+#include "station/NumberFormats.h"
 #include "testsupport/FakeKorvexDrv.h"
 #include "testsupport/GuiTestHelpers.h"
 
@@ -39,16 +40,20 @@ protected:
         HostCombo()->setEditText(host);
         Form->ConnectButton->click();
     }
-    // Extra handlers on every Test button: they play the tests, so Test All can be judged.
-    void PlayTests(const std::vector<TTestState>& results)
+    // Every entry's test is played by the script: it records its turn and shows the scripted
+    // result; withReal runs the entry's real procedure first, where there is one.
+    void PlayTests(const std::vector<TTestState>& results, bool withReal = false)
     {
         auto order = std::make_shared<std::vector<int>>();
-        for (size_t i = 0; i < Form->TestTable.size(); ++i)
-            QObject::connect(Form->TestTable[i].TestButton, &QPushButton::clicked, Form.get(), [this, i, results, order] {
+        for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+            TTestProcedure real = withReal ? Form->TestTable[i].Procedure : TTestProcedure();
+            Form->TestTable[i].Procedure = [i, results, order, real](TTestContext& ctx, const TBoard& board) {
+                if (real)
+                    real(ctx, board);
                 order->push_back(static_cast<int>(i));
-                Form->TestTable[i].TestState = results[i];
-                Form->ShowTestState(static_cast<int>(i));
-            });
+                ctx.ShowState(results[i]);
+            };
+        }
         Played = order;
     }
 
@@ -262,9 +267,6 @@ TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
             results[c.Failing] = tsFail;
         if (c.Untested >= 0)
             results[c.Untested] = tsUntested;
-        // Disconnect all real handlers: these entries are played by the script alone.
-        for (const TTestData& e : Form->TestTable)
-            QObject::disconnect(e.TestButton, &QPushButton::clicked, Form.get(), nullptr);
         PlayTests(results);
         Form->TestAllButton->click();
         EXPECT_EQ(*Played, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
@@ -274,7 +276,7 @@ TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
 
 TEST_F(MainWindow, TestAllRunsEveryTestWithoutABoard)
 {
-    PlayTests(std::vector<TTestState>(12, tsPass));
+    PlayTests(std::vector<TTestState>(12, tsPass), true);
     Form->TestAllButton->click();
     EXPECT_EQ(Played->size(), 12u);
     // The real Calibration Voltages ran against no board: the library saw a null handle.
@@ -283,8 +285,12 @@ TEST_F(MainWindow, TestAllRunsEveryTestWithoutABoard)
 
 TEST_F(MainWindow, ClosingTheWindowDuringTestAllStopsAfterTheRunningTest)
 {
-    QObject::connect(Form->TestTable[0].TestButton, &QPushButton::clicked, Form.get(), [this] { Form->close(); });
     PlayTests(std::vector<TTestState>(12, tsPass));
+    const TTestProcedure first = Form->TestTable[0].Procedure;
+    Form->TestTable[0].Procedure = [this, first](TTestContext& ctx, const TBoard& board) {
+        first(ctx, board);
+        Form->close();
+    };
     Form->show();
     Form->TestAllButton->click();
     EXPECT_TRUE(Form->Closing());
@@ -306,12 +312,12 @@ TEST_F(MainWindow, CalibrationVoltagesRunsInItsPanel)
 TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
 {
     // What an operator can do while a test processes window messages, done from inside the
-    // test's own library calls: run other tests, Test All, disconnect, close the window.
+    // test's own library calls: run the same test again, Test All, disconnect, close the window.
     ConnectTo(QStringLiteral("sim-64"));
     int depth = 0;
     Fake.On.ADC_SetRange = [&](KorvexHandle, int32_t, uint32_t) {
         if (++depth == 1) {
-            Form->TestTable[3].TestButton->click(); // the same test again, nested
+            Form->TestTable[3].TestButton->click(); // the same test again
             Form->TestAllButton->click();
             Form->DisconnectButton->click();
             Form->close();
@@ -322,13 +328,51 @@ TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
     Form->TestTable[3].TestButton->click();
 
     EXPECT_TRUE(Form->Closing());
+    EXPECT_FALSE(Form->TestRunning());
     EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
     EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
-    // The outer run finished into the memo that Disconnect had cleared.
+    // Neither the nested click nor Test All started a run: one reset, one run's lines, written
+    // into the memo that Disconnect had cleared.
+    EXPECT_EQ(Fake.CallsOf("ADC_Reset").size(), 1u);
     const QStringList lines = Form->TestTable[3].ResultMemo->Lines();
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Calibration Voltages: ")));
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Unip Gnd: ")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Calibration Voltages: Failed"));
     EXPECT_NE(Form->TestTable[3].TestState, tsTesting);
+}
+
+TEST_F(MainWindow, TestClicksDuringTestAllStartNothing)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    PlayTests(std::vector<TTestState>(12, tsPass));
+    const TTestProcedure third = Form->TestTable[2].Procedure;
+    Form->TestTable[2].Procedure = [this, third](TTestContext& ctx, const TBoard& board) {
+        Form->TestTable[7].TestButton->click();
+        Form->TestAllButton->click();
+        EXPECT_FALSE(Form->RunTest(9));
+        third(ctx, board);
+    };
+    Form->TestAllButton->click();
+    EXPECT_EQ(*Played, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    // Once Test All has ended, a test runs again.
+    EXPECT_TRUE(Form->RunTest(7));
+    EXPECT_EQ(Played->back(), 7);
+}
+
+TEST_F(MainWindow, EachTestButtonRunsTheProcedureItsPanelNames)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    // The panel table names Calibration Voltages for entry 3 and nothing yet for the others.
+    for (size_t i = 0; i < Form->TestTable.size(); ++i)
+        EXPECT_EQ(static_cast<bool>(Form->TestTable[i].Procedure), i == 3) << "entry " << i;
+    PlayTests(std::vector<TTestState>(12, tsFail));
+    for (size_t i : {11u, 0u, 5u}) {
+        Form->TestTable[i].TestButton->click();
+        EXPECT_EQ(Played->back(), static_cast<int>(i));
+        EXPECT_EQ(Form->TestTable[i].ResultLabel->text(), QStringLiteral("FAIL"));
+    }
+    EXPECT_EQ(Played->size(), 3u);
 }
 
 TEST_F(MainWindow, ShowingStartsAScanAndSelectsTheFirstHost)

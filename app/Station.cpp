@@ -3,6 +3,7 @@
 #include "BlurbUnit.h"
 #include "MainUnit.h"
 #include "TheseUtils.h"
+#include "station/NumberFormats.h"
 
 #include <QApplication>
 #include <QMessageBox>

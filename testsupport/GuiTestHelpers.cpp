@@ -1,11 +1,13 @@
 #include "GuiTestHelpers.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -38,4 +40,12 @@ void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer, std::chrono:
         }
     });
     timer->start(5);
+}
+
+void CloseAsTheOperatorDoes(QWidget* window)
+{
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    // notify, not sendEvent: sendEvent would mark the event as the program's own.
+    QApplication::instance()->notify(window, &close);
 }

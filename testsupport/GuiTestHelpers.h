@@ -7,6 +7,7 @@
 #include <functional>
 
 class QMessageBox;
+class QWidget;
 
 // Pumps the event loop until done() holds or the deadline passes; returns done().
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(10));
@@ -15,3 +16,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
 // clicking a button); if none opens within the deadline nothing happens.
 void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer,
                           std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// Closes a window the way the title-bar close button or the window manager does: a close from
+// outside the program, which a window may refuse.
+void CloseAsTheOperatorDoes(QWidget* window);

@@ -2,12 +2,13 @@
 // states and prompts are recorded, and the operator's answers are scripted.
 #pragma once
 
-#include "app/TestContext.h"
+#include "station/TestContext.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TScriptedContext : public TTestContext {
@@ -25,30 +26,37 @@ public:
     // Runs when the operator would see an information box (after it is recorded).
     std::function<void(const TPrompt&)> OnInform;
 
+    // Yes/no questions asked, in order (Text = prompt, Caption = title). Each is answered with
+    // QuestionAnswer once the test has polled it PollsBeforeAnswer times without an answer.
+    std::vector<TPrompt> Questions;
+    int32_t QuestionAnswer = TPendingQuestion::IdYes;
+    int PollsBeforeAnswer = 0;
+
+    // The DAC range dialog: how often it opened, and the operator's choice (none = closed
+    // without OK). The preset the dialog shows is every row at index 3.
+    int RangeDialogs = 0;
+    std::optional<std::array<int, DacCount>> DacRangeAnswer = std::array<int, DacCount>{3, 3, 3, 3};
+
+    // The barcode dialog: how often it opened, and what the scan gives (by default the operator
+    // closes it, nothing written).
+    int BarcodeDialogs = 0;
+    std::function<TBarcodeScan(KorvexHandle)> OnScanBarcode;
+
+    QString Caption;
+
     TTestState State() const { return States.empty() ? tsUntested : States.back(); }
 
     void Add(const QString& line) override { Lines.append(line); }
-    void ReplaceLast(const QString& line) override
-    {
-        if (Lines.isEmpty())
-            Lines.append(line);
-        else
-            Lines.last() = line;
-    }
-    void DeleteLast() override
-    {
-        if (!Lines.isEmpty())
-            Lines.removeLast();
-    }
+    void ReplaceLast(const QString& line) override;
+    void DeleteLast() override;
     void Clear() override { Lines.clear(); }
     void ShowState(TTestState state) override { States.push_back(state); }
     void ProcessMessages() override { ++MessagePumps; }
     bool Closing() const override { return IsClosing; }
-    void Inform(const QString& text, const QString& caption) override
-    {
-        Prompts.push_back({text, caption});
-        if (OnInform)
-            OnInform(Prompts.back());
-    }
     bool HalvecorChecked() const override { return Halvecor; }
+    void Inform(const QString& text, const QString& caption) override;
+    std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString& prompt, const QString& title) override;
+    bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
+    TBarcodeScan ScanBarcode(KorvexHandle handle) override;
+    void SetCaption(const QString& caption) override { Caption = caption; }
 };

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-const TKorvexDrv& TSimBoard::Drv()
+const TKorvexDrv& TSimBoardFixture::Drv()
 {
     static TKorvexDrv drv;
     static const bool loaded = [] {
@@ -18,7 +18,7 @@ const TKorvexDrv& TSimBoard::Drv()
     return drv;
 }
 
-TSimBoard::TSimBoard(const QString& host)
+TSimBoardFixture::TSimBoardFixture(const QString& host)
 {
     const QByteArray name = host.toLocal8Bit();
     Board.DeviceHandle = Drv().ConnectA(name.constData(), 0);
@@ -26,7 +26,7 @@ TSimBoard::TSimBoard(const QString& host)
         ReadBoardProfile(Board);
 }
 
-TSimBoard::~TSimBoard()
+TSimBoardFixture::~TSimBoardFixture()
 {
     if (Board.DeviceHandle)
         Drv().Disconnect(Board.DeviceHandle);

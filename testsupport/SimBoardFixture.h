@@ -2,20 +2,20 @@
 // station loads it (from the folder the build puts it in).
 #pragma once
 
-#include "app/Board.h"
+#include "station/Board.h"
 #include "devicelib/KorvexBinding.h"
 
 #include <QString>
 
 #include <memory>
 
-class TSimBoard {
+class TSimBoardFixture {
 public:
     // Connects to a simulated host and reads its profile; Connected() tells whether it worked.
-    explicit TSimBoard(const QString& host);
-    ~TSimBoard();
-    TSimBoard(const TSimBoard&) = delete;
-    TSimBoard& operator=(const TSimBoard&) = delete;
+    explicit TSimBoardFixture(const QString& host);
+    ~TSimBoardFixture();
+    TSimBoardFixture(const TSimBoardFixture&) = delete;
+    TSimBoardFixture& operator=(const TSimBoardFixture&) = delete;
 
     bool Connected() const { return Board.DeviceHandle != nullptr; }
     static const TKorvexDrv& Drv();

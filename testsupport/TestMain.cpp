@@ -1,14 +1,11 @@
-// Test main for every unit-test executable: one QApplication for the whole run, offscreen.
-#include <QApplication>
-#include <QByteArray>
+// Test main of the unit tests that need no window: one QCoreApplication for the whole run.
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-bool IsKnownRangeCode(uint32_t code)
-{
-    return std::find(KnownRangeCodes.begin(), KnownRangeCodes.end(), code) != KnownRangeCodes.end();
-}
+#include <limits>
 
 void ResetAdcRangeCals(const TBoard& board)
 {
@@ -31,5 +27,6 @@ uint16_t VoltsToCounts(uint32_t rangeCode, double volts)
 
 std::vector<double> NewReadingBuffer(const TBoard& board)
 {
-    return std::vector<double>(static_cast<size_t>(std::max(board.ChannelCount, MaxChannelCount)), 0.0);
+    return std::vector<double>(static_cast<size_t>(std::max(board.ChannelCount, MaxChannelCount)),
+                               std::numeric_limits<double>::quiet_NaN());
 }

@@ -1,4 +1,4 @@
-#include "app/RangeText.h"
+#include "station/RangeText.h"
 
 #include <gtest/gtest.h>
 

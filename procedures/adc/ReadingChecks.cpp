@@ -1,7 +1,7 @@
 #include "ReadingChecks.h"
 
 #include "AdcVocabulary.h"
-#include "app/TheseUtils.h"
+#include "station/NumberFormats.h"
 
 #include <cmath>
 

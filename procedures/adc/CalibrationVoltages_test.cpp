@@ -1,7 +1,8 @@
-#include "tests/adc/CalibrationVoltages.h"
+#include "procedures/adc/CalibrationVoltages.h"
 
-#include "app/TheseUtils.h"
-#include "tests/adc/AdcVocabulary.h"
+#include "station/NumberFormats.h"
+#include "procedures/adc/AdcVocabulary.h"
+#include "devicelib/KorvexCodes.h"
 #include "testsupport/FakeKorvexDrv.h"
 #include "testsupport/ScriptedContext.h"
 
@@ -144,6 +145,19 @@ TEST_F(CalibrationVoltages, UnreadProfileStillGivesTheLibraryARoomyBuffer)
     Source.clear();
     Run();
     EXPECT_EQ(writable, 4u);
+}
+
+TEST_F(CalibrationVoltages, LibraryThatReportsSuccessButWritesNothingFailsEveryCheck)
+{
+    // A reading of 0 V would pass both ground checks; an unwritten buffer must not.
+    Fake.On.ADC_ImmediateGetScanV = [](KorvexHandle, double*, void*, void*) { return 0u; };
+    const QStringList lines = Run();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0].toStdString(), "Unip Gnd: Expected   0.000V±  0.007950V, got        NANV [0000 counts]");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("NAN"))) << lines[i].toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("Calibration Voltages: Failed"));
+    EXPECT_EQ(Ctx.State(), tsFail);
 }
 
 TEST_F(CalibrationVoltages, RerunClearsTheEarlierLog)

@@ -1,7 +1,7 @@
 // Calibration Voltages end to end on the simulated board and jig.
-#include "tests/adc/CalibrationVoltages.h"
+#include "procedures/adc/CalibrationVoltages.h"
 
-#include "app/TheseUtils.h"
+#include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
 
@@ -16,7 +16,7 @@ protected:
 
 TEST_P(CalibrationVoltagesOnSim, GoodBoardPasses)
 {
-    TSimBoard sim(QString::fromLatin1(GetParam()));
+    TSimBoardFixture sim(QString::fromLatin1(GetParam()));
     ASSERT_TRUE(sim.Connected());
     TScriptedContext ctx;
     CalibrationVoltagesTest(ctx, sim.Board);
@@ -53,7 +53,7 @@ TEST(CalibrationVoltagesOnSimFaults, FaultyBoardsFailWithTheirLines)
     };
     for (const TFaultCase& c : cases) {
         SCOPED_TRACE(c.Host);
-        TSimBoard sim(QString::fromLatin1(c.Host));
+        TSimBoardFixture sim(QString::fromLatin1(c.Host));
         ASSERT_TRUE(sim.Connected());
         TScriptedContext ctx;
         CalibrationVoltagesTest(ctx, sim.Board);
@@ -67,7 +67,7 @@ TEST(CalibrationVoltagesOnSimFaults, FaultyBoardsFailWithTheirLines)
 
 TEST(CalibrationVoltagesOnSimFaults, BoardThatStopsAnsweringFailsWithoutHanging)
 {
-    TSimBoard sim(QStringLiteral("sim-64/dead-after:12"));
+    TSimBoardFixture sim(QStringLiteral("sim-64/dead-after:12"));
     ASSERT_TRUE(sim.Connected());
     TScriptedContext ctx;
     CalibrationVoltagesTest(ctx, sim.Board);

@@ -1,14 +1,12 @@
-// A test's state and how a result label shows it.
+// How a result label shows a test's state.
 #pragma once
+
+#include "station/TestState.h"
 
 #include <QColor>
 #include <QString>
 
-#include <cstdint>
-
 class QLabel;
-
-enum TTestState : uint8_t { tsUntested = 0, tsTesting = 1, tsPass = 2, tsFail = 3 };
 
 struct TStateStyle {
     QString Text;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Board.h"
-#include "app/TestContext.h"
+#include "station/Board.h"
+#include "station/TestContext.h"
 
 // Reads the internal ground and reference in the unipolar and bipolar 1 V ranges, with every range
 // calibration at identity, and checks each against its window.

@@ -1,4 +1,4 @@
-#include "TestState.h"
+#include "StateLabel.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -1,5 +1,7 @@
 #include "Board.h"
 
+#include "devicelib/KorvexCodes.h"
+
 void ReadBoardProfile(TBoard& board)
 {
     board.Mux32Board = false;
@@ -7,19 +9,19 @@ void ReadBoardProfile(TBoard& board)
     uint8_t features = 0;
     if (board.Drv.GetDeviceFeatures(board.DeviceHandle, 1, &features) != 0)
         return;
-    board.BoardHasDacs = (features & 0x04) == 0;
-    switch ((features >> 4) & 0x03) {
-    case 0:
+    board.BoardHasDacs = FeatureHasDacs(features);
+    switch (FeatureChannelCode(features)) {
+    case FeatureChannels64:
         board.ChannelCount = 64;
         break;
-    case 1:
+    case FeatureChannels128Mux32:
         board.ChannelCount = 128;
         board.Mux32Board = true;
         board.DifferentialApplies = false;
         break;
-    case 2: // no channel count known for this code
+    case FeatureChannelsUnknown: // keeps the previous count
         break;
-    case 3:
+    case FeatureChannels16:
         board.ChannelCount = 16;
         break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Board.h"
-#include "app/TestContext.h"
+#include "station/Board.h"
+#include "station/TestContext.h"
 
 #include <QString>
 

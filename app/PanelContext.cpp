@@ -1,0 +1,107 @@
+#include "PanelContext.h"
+
+#include "AskThreads.h"
+#include "MainUnit.h"
+#include "Memo.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace {
+
+// The scope question of a running test: a yes/no box that stays open while the test goes on.
+class TAskThreadQuestion : public TPendingQuestion {
+public:
+    TAskThreadQuestion(const QString& prompt, const QString& title)
+    {
+        FAsk.Prompt = prompt;
+        FAsk.Title = title;
+        FAsk.Start();
+    }
+    bool TryWait() override { return FAsk.TryWait(); }
+    int32_t AskResult() const override { return FAsk.AskResult; }
+
+private:
+    TAskThread FAsk;
+};
+
+} // namespace
+
+TMemo* TPanelContext::Memo() const
+{
+    return FForm.TestTable[FEntry].ResultMemo;
+}
+
+void TPanelContext::Add(const QString& line)
+{
+    Memo()->Add(line);
+}
+
+void TPanelContext::ReplaceLast(const QString& line)
+{
+    Memo()->ReplaceLast(line);
+}
+
+void TPanelContext::DeleteLast()
+{
+    Memo()->DeleteLast();
+}
+
+void TPanelContext::Clear()
+{
+    Memo()->ClearLines();
+}
+
+void TPanelContext::ShowState(TTestState state)
+{
+    FForm.TestTable[FEntry].TestState = state;
+    FForm.ShowTestState(static_cast<int>(FEntry));
+}
+
+void TPanelContext::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+bool TPanelContext::Closing() const
+{
+    return FForm.Closing();
+}
+
+bool TPanelContext::HalvecorChecked() const
+{
+    return FForm.HalvecorCheck->isChecked();
+}
+
+void TPanelContext::Inform(const QString& text, const QString& caption)
+{
+    if (FForm.Closing())
+        return;
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &FForm);
+    box.setObjectName(QStringLiteral("InformBox"));
+    box.exec();
+}
+
+std::unique_ptr<TPendingQuestion> TPanelContext::AskYesNoLater(const QString& prompt, const QString& title)
+{
+    return std::make_unique<TAskThreadQuestion>(prompt, title);
+}
+
+bool TPanelContext::AskDacRanges(std::array<int, DacCount>&)
+{
+    // The range dialog arrives with the D/A Ranges test; until then nothing asks for it, and a
+    // caller that did would see the operator cancel.
+    return false;
+}
+
+TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle)
+{
+    // The barcode dialog arrives with the Barcode test; until then a scan is cancelled.
+    return {};
+}
+
+void TPanelContext::SetCaption(const QString& caption)
+{
+    FForm.setWindowTitle(caption);
+}

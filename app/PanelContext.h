@@ -1,0 +1,35 @@
+// A test procedure's view of its panel in the main window: the panel's memo and state, and the
+// operator answered with real dialogs.
+#pragma once
+
+#include "station/TestContext.h"
+
+#include <cstddef>
+
+class TMainForm;
+class TMemo;
+
+class TPanelContext : public TTestContext {
+public:
+    TPanelContext(TMainForm& form, size_t entry) : FForm(form), FEntry(entry) {}
+
+    void Add(const QString& line) override;
+    void ReplaceLast(const QString& line) override;
+    void DeleteLast() override;
+    void Clear() override;
+    void ShowState(TTestState state) override;
+    void ProcessMessages() override;
+    bool Closing() const override;
+    bool HalvecorChecked() const override;
+    void Inform(const QString& text, const QString& caption) override;
+    std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString& prompt, const QString& title) override;
+    bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
+    TBarcodeScan ScanBarcode(KorvexHandle handle) override;
+    void SetCaption(const QString& caption) override;
+
+private:
+    TMemo* Memo() const;
+
+    TMainForm& FForm;
+    size_t FEntry;
+};

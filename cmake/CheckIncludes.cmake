@@ -1,0 +1,15 @@
+# cmake -DFILES=a;b -DSTAMP=file -P CheckIncludes.cmake
+# Fails when any of FILES includes window code; touches STAMP when none does.
+set(forbidden "^[ \t]*#[ \t]*include[ \t]*[<\"](app/|discovery/|QtWidgets|QtGui|QWidget|QDialog|QMessageBox|QLabel|QColor)")
+set(offenders "")
+foreach(file IN LISTS FILES)
+    file(STRINGS ${file} lines REGEX "${forbidden}")
+    foreach(line IN LISTS lines)
+        list(APPEND offenders "${file}: ${line}")
+    endforeach()
+endforeach()
+if(offenders)
+    list(JOIN offenders "\n  " text)
+    message(FATAL_ERROR "Test procedures and their seam include no window code:\n  ${text}")
+endif()
+file(TOUCH ${STAMP})

@@ -1,0 +1,89 @@
+// What a test procedure sees of its panel: its log, its state and the operator.
+// The window binds one to a test panel and answers the operator with real dialogs; unit tests
+// bind a scripted one. QtCore only: a procedure never sees a widget.
+#pragma once
+
+#include "Board.h"
+#include "TestState.h"
+#include "devicelib/KorvexCodes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// A yes/no question left open while the test goes on (the D/A ramp keeps stepping while the
+// operator watches); the test polls for the answer.
+class TPendingQuestion {
+public:
+    enum : int32_t { IdYes = 6, IdNo = 7 };
+
+    virtual ~TPendingQuestion() = default;
+    // Returns at once: true once the operator has answered.
+    virtual bool TryWait() = 0;
+    // Valid once TryWait returned true: IdYes, IdNo, or 0 when no question could be shown.
+    virtual int32_t AskResult() const = 0;
+};
+
+// What the barcode dialog collected, and how its writing into the board ended.
+struct TBarcodeScan {
+    bool Accepted = false;      // the dialog closed with OK
+    QByteArray ModelStr;        // 8-bit texts, as collected
+    QByteArray SerialNumberStr;
+    QString ErrorStr;           // the message of the last failure, if any
+};
+
+class TTestContext {
+public:
+    virtual ~TTestContext() = default;
+
+    // The panel's log, line by line.
+    virtual void Add(const QString& line) = 0;
+    virtual void ReplaceLast(const QString& line) = 0;
+    virtual void DeleteLast() = 0;
+    virtual void Clear() = 0;
+
+    // Sets the panel's state and repaints its result label and the overall label.
+    virtual void ShowState(TTestState state) = 0;
+    // Lets the window repaint and react while a test runs.
+    virtual void ProcessMessages() = 0;
+    // True once the station is closing: long tests stop at their next step.
+    virtual bool Closing() const = 0;
+    // The customer option box of the master panel.
+    virtual bool HalvecorChecked() const = 0;
+
+    // ---- The operator ----
+    // A modal information box with an OK button; returns when it is closed.
+    virtual void Inform(const QString& text, const QString& caption) = 0;
+    // A yes/no question (question icon, Yes and No only) that stays open while the caller
+    // goes on; never null.
+    virtual std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString& prompt, const QString& title) = 0;
+    // The DAC range dialog, every row preset to the last range: the range index the operator
+    // chose for each DAC (0-3), or false when the dialog was closed without OK.
+    virtual bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) = 0;
+    // The barcode dialog: the operator scans, the dialog writes the identity through handle.
+    virtual TBarcodeScan ScanBarcode(KorvexHandle handle) = 0;
+    // The station window's caption (which board is on the bench).
+    virtual void SetCaption(const QString& caption) = 0;
+
+    // Set by any failed check or library error of the running test.
+    bool Failed = false;
+    void Fail(const QString& line)
+    {
+        Failed = true;
+        Add(line);
+    }
+};
+
+// A board test: its whole run, from BeginTest to the final state, on one panel.
+using TTestProcedure = std::function<void(TTestContext&, const TBoard&)>;
+
+// The frame every test follows: state testing, log cleared, window refreshed, no failure yet.
+void BeginTest(TTestContext& ctx);
+// Closes the frame: PASS unless something failed. Closing lines are the test's own, added before.
+void EndTest(TTestContext& ctx);
+// A test that does not apply to the connected board: one line, and it counts as passed.
+void NotApplicableExit(TTestContext& ctx);

@@ -1,0 +1,58 @@
+#include "ScriptedContext.h"
+
+namespace {
+
+class TScriptedQuestion : public TPendingQuestion {
+public:
+    TScriptedQuestion(int polls, int32_t answer) : FPollsLeft(polls), FAnswer(answer) {}
+    bool TryWait() override { return FPollsLeft-- <= 0; }
+    int32_t AskResult() const override { return FAnswer; }
+
+private:
+    int FPollsLeft;
+    int32_t FAnswer;
+};
+
+} // namespace
+
+void TScriptedContext::ReplaceLast(const QString& line)
+{
+    if (Lines.isEmpty())
+        Lines.append(line);
+    else
+        Lines.last() = line;
+}
+
+void TScriptedContext::DeleteLast()
+{
+    if (!Lines.isEmpty())
+        Lines.removeLast();
+}
+
+void TScriptedContext::Inform(const QString& text, const QString& caption)
+{
+    Prompts.push_back({text, caption});
+    if (OnInform)
+        OnInform(Prompts.back());
+}
+
+std::unique_ptr<TPendingQuestion> TScriptedContext::AskYesNoLater(const QString& prompt, const QString& title)
+{
+    Questions.push_back({prompt, title});
+    return std::make_unique<TScriptedQuestion>(PollsBeforeAnswer, QuestionAnswer);
+}
+
+bool TScriptedContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
+{
+    ++RangeDialogs;
+    if (!DacRangeAnswer)
+        return false;
+    rangeIndexes = *DacRangeAnswer;
+    return true;
+}
+
+TBarcodeScan TScriptedContext::ScanBarcode(KorvexHandle handle)
+{
+    ++BarcodeDialogs;
+    return OnScanBarcode ? OnScanBarcode(handle) : TBarcodeScan{};
+}
