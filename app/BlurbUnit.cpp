@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TBlurbForm::TBlurbForm(QWidget* parent)
@@ -17,7 +18,7 @@ TBlurbForm::TBlurbForm(QWidget* parent)
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);
-    resize(393, 540);
+    resize(OuterSize); // until the platform tells the frame's width
 
     MainMemo = new QPlainTextEdit(this);
     MainMemo->setObjectName(QStringLiteral("MainMemo"));
@@ -38,16 +39,40 @@ void TBlurbForm::FormCreate()
 {
     // Each CR LF becomes one line break of the memo.
     MainMemo->setPlainText(QString::fromUtf8(BlurbText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    PlaceFrame();
+}
 
-    winId(); // the window exists with its final size before it is placed
+void TBlurbForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FFramePlaced)
+        return; // shown again: the operator may have moved it
+    FFramePlaced = true;
+    PlaceFrame();
+    // Some window managers add the frame a moment after the window appears.
+    QTimer::singleShot(0, this, &TBlurbForm::PlaceFrame);
+}
+
+void TBlurbForm::PlaceFrame()
+{
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QRect area = screen->geometry();
-    move(area.topLeft() + BlurbWindowPosition(area.size(), frameGeometry().size()));
+    const QRect frame = frameGeometry();
+    const QRect inside = geometry();
+    const QRect client = BlurbClientGeometry(screen->geometry(), frame.size() - inside.size(),
+                                             inside.topLeft() - frame.topLeft());
+    resize(client.size());
+    move(client.topLeft() - (inside.topLeft() - frame.topLeft()));
 }
 
 QPoint BlurbWindowPosition(const QSize& screen, const QSize& window)
 {
     return {screen.width() - window.width(), (screen.height() - window.height()) / 2};
+}
+
+QRect BlurbClientGeometry(const QRect& screenArea, const QSize& frameMargins, const QPoint& clientOffset)
+{
+    const QPoint frameTopLeft = screenArea.topLeft() + BlurbWindowPosition(screenArea.size(), TBlurbForm::OuterSize);
+    return {frameTopLeft + clientOffset, TBlurbForm::OuterSize - frameMargins};
 }

@@ -1,5 +1,7 @@
 #include "app/BlurbUnit.h"
 
+#include "testsupport/GuiTestHelpers.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -190,16 +192,44 @@ TEST(BlurbFormTest, WindowPositionIsAgainstTheRightEdgeAndCentredVertically)
             << c.Screen.width() << "x" << c.Screen.height();
 }
 
-TEST(BlurbFormTest, FormCreatePlacesTheWindowOnThePrimaryScreen)
+TEST(BlurbFormTest, ClientGeometryLeavesRoomForTheFrame)
+{
+    struct TCase {
+        QRect Screen;
+        QSize Margins;  // frame size less inside size
+        QPoint Offset;  // inside's top-left within the frame
+        QRect Expected; // inside geometry
+    };
+    const TCase cases[] = {
+        {{0, 0, 1920, 1080}, {0, 0}, {0, 0}, {1527, 270, 393, 540}},
+        {{0, 0, 1920, 1080}, {16, 39}, {8, 31}, {1535, 301, 377, 501}},
+        {{1920, 0, 1366, 768}, {2, 24}, {1, 23}, {1920 + 974, 137, 391, 516}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BlurbClientGeometry(c.Screen, c.Margins, c.Offset), c.Expected)
+            << c.Margins.width() << "x" << c.Margins.height();
+}
+
+TEST(BlurbFormTest, ShownWindowHasItsOuterSizeAgainstTheRightEdgeAndKeepsAPlaceTheOperatorChose)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRect area = screen->geometry();
     TBlurbForm form;
     form.FormCreate();
+    form.show();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50)); // let the platform frame it
     const QRect frame = form.frameGeometry();
-    EXPECT_EQ(frame.right(), area.right());
-    EXPECT_EQ(frame.top() - area.top(), (area.height() - frame.height()) / 2);
+    EXPECT_EQ(frame.size(), QSize(393, 540));
+    EXPECT_EQ(frame.topLeft(), area.topLeft() + BlurbWindowPosition(area.size(), QSize(393, 540)));
+
+    const QPoint chosen = frame.topLeft() - QPoint(300, 100);
+    form.move(chosen);
+    form.hide();
+    form.show();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(form.frameGeometry().topLeft(), chosen);
+    form.hide();
 }
 
 } // namespace
