@@ -2,6 +2,7 @@
 // can expand or strip them; one line deliberately ends with a space. The text is UTF-8.
 #include "BlurbUnit.h"
 
+// clang-format off
 const char* const BlurbText =
     "Production Test Differences are as follows:\r\n"
     "\r\n"
@@ -69,3 +70,4 @@ const char* const BlurbText =
     "This tests for solder bridges for the single-ended/differential control bit.\r\n"
     "\r\n"
     "1) Same as A/D SE Unipolar, but in a different mode and with a single target voltage.";
+// clang-format on

@@ -11,7 +11,7 @@ class TMemo;
 
 class TPanelContext : public TTestContext {
 public:
-    TPanelContext(TMainForm& form, size_t entry) : FForm(form), FEntry(entry) {}
+    TPanelContext(TMainForm& form, size_t entry) : FForm(form), FEntry(entry) { }
 
     void Add(const QString& line) override;
     void ReplaceLast(const QString& line) override;

@@ -53,9 +53,11 @@ TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
     EXPECT_EQ(Form->TestTable[6].TestState, tsFail);
     EXPECT_EQ(Form->TestTable[6].ResultLabel->text(), QStringLiteral("FAIL"));
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
-    for (size_t i = 0; i < Form->TestTable.size(); ++i)
-        if (i != 6)
+    for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+        if (i != 6) {
             EXPECT_TRUE(Form->TestTable[i].ResultMemo->Lines().isEmpty()) << "entry " << i;
+        }
+    }
     ctx.Clear();
     EXPECT_TRUE(Form->TestTable[6].ResultMemo->Lines().isEmpty());
 }

@@ -14,7 +14,10 @@ inline constexpr uint32_t RangeIndexBipolarBit = 0x1;
 inline constexpr uint32_t RangeIndexNoDoubleBit = 0x2;
 inline constexpr uint32_t RangeIndexNoQuintupleBit = 0x4;
 
-constexpr bool RangeIndexBipolar(uint32_t index) { return (index & RangeIndexBipolarBit) != 0; }
+constexpr bool RangeIndexBipolar(uint32_t index)
+{
+    return (index & RangeIndexBipolarBit) != 0;
+}
 constexpr double RangeIndexFullScale(uint32_t index)
 {
     return 1.0 * ((index & RangeIndexNoDoubleBit) ? 1.0 : 2.0) * ((index & RangeIndexNoQuintupleBit) ? 1.0 : 5.0);
@@ -62,7 +65,10 @@ constexpr const TRangeCode* FindRangeCode(uint32_t code)
             return &entry;
     return nullptr;
 }
-constexpr bool IsKnownRangeCode(uint32_t code) { return FindRangeCode(code) != nullptr; }
+constexpr bool IsKnownRangeCode(uint32_t code)
+{
+    return FindRangeCode(code) != nullptr;
+}
 
 // ---- Calibration modes (ADC_SetCalMode): what the converter reads ----
 enum TCalMode : uint32_t {
@@ -97,7 +103,10 @@ constexpr TFeatureChannels FeatureChannelCode(uint8_t features)
 {
     return static_cast<TFeatureChannels>((features >> FeatureChannelShift) & FeatureChannelMask);
 }
-constexpr bool FeatureHasDacs(uint8_t features) { return (features & FeatureNoDacs) == 0; }
+constexpr bool FeatureHasDacs(uint8_t features)
+{
+    return (features & FeatureNoDacs) == 0;
+}
 constexpr uint8_t MakeFeatureByte(TFeatureChannels channels, bool hasDacs)
 {
     return static_cast<uint8_t>((channels << FeatureChannelShift) | (hasDacs ? 0 : FeatureNoDacs));

@@ -3,6 +3,7 @@
 // symbol resolution, test doubles), so the list cannot drift between them.
 // Include KorvexDrv.h first; define KORVEX_FUNCTION(Name, Result, Params, Args) before including.
 
+// clang-format off
 KORVEX_FUNCTION(ScanForDevicesA, uint32_t, (uint32_t bufferSize, char* buffer, uint32_t* length), (bufferSize, buffer, length))
 KORVEX_FUNCTION(ConnectA, KorvexHandle, (const char* host, int32_t reserved), (host, reserved))
 KORVEX_FUNCTION(Disconnect, uint32_t, (KorvexHandle handle), (handle))
@@ -40,3 +41,4 @@ KORVEX_FUNCTION(DAC_GetRange, uint32_t, (KorvexHandle handle, int32_t dac, uint3
 KORVEX_FUNCTION(DAC_OutputCounts, uint32_t, (KorvexHandle handle, int32_t dac, uint16_t count), (handle, dac, count))
 KORVEX_FUNCTION(DAC_SetChCal, uint32_t, (KorvexHandle handle, int32_t dac, double scale, double offset), (handle, dac, scale, offset))
 KORVEX_FUNCTION(DAC_SetAllCal, uint32_t, (KorvexHandle handle, const double* scales, const double* offsets), (handle, scales, offsets))
+// clang-format on

@@ -34,8 +34,7 @@ QStringList HostListItems(const QByteArray& nameList)
 
     QStringList names;
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i)
-    {
+    for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != u'\r' && text[i] != u'\n')
             continue;
         if (i > start)
@@ -93,16 +92,14 @@ void TDetectThread::Execute()
 {
     uint32_t bufferSize = InitialBufferSize;
     std::vector<char> buffer;
-    for (;;)
-    {
+    for (;;) {
         // Kill first: when both are set, the thread ends without scanning.
         const int woken = WaitForAny({&FKillEvent, &FGoEvent});
         if (woken == 0)
             break;
         if (woken == 1)
             Scan(bufferSize, buffer);
-        else
-        {
+        else {
             // A wait that fails would fail again at once; report it and stop rather than spin.
             Synchronize(&TDetectFrame::DoDetectFailed);
             break;
@@ -122,24 +119,19 @@ void TDetectThread::Scan(uint32_t& bufferSize, std::vector<char>& buffer)
 
     buffer.assign(bufferSize, '\0');
     uint32_t length = 0;
-    const uint32_t status =
-        FDrv.ScanForDevicesA ? FDrv.ScanForDevicesA(bufferSize, buffer.data(), &length) : 1;
+    const uint32_t status = FDrv.ScanForDevicesA ? FDrv.ScanForDevicesA(bufferSize, buffer.data(), &length) : 1;
 
-    if (status != 0)
-    {
+    if (status != 0) {
         Synchronize(&TDetectFrame::DoDetectFailed);
         return;
     }
-    if (length > bufferSize)
-    {
-        if (length > MaxBufferSize)
-        {
+    if (length > bufferSize) {
+        if (length > MaxBufferSize) {
             Synchronize(&TDetectFrame::DoDetectFailed);
             return;
         }
         // Scan again at once with room to spare; nobody hears of the short attempt.
-        bufferSize = static_cast<uint32_t>(
-            std::min<uint64_t>(2 * static_cast<uint64_t>(length), MaxBufferSize));
+        bufferSize = static_cast<uint32_t>(std::min<uint64_t>(2 * static_cast<uint64_t>(length), MaxBufferSize));
         FGoEvent.Set();
         return;
     }
@@ -222,8 +214,8 @@ TDetectFrame::TDetectFrame(const TKorvexDrv& drv, QWidget* parent) : QFrame(pare
     groupLayout->addWidget(HostCombo, 1, Qt::AlignTop);
     groupLayout->addWidget(RedetectButton, 0, Qt::AlignTop);
 
-    FOwnRedetectConnection = connect(RedetectButton, &QPushButton::clicked, this,
-                                     [this] { RedetectButtonClick(RedetectButton); });
+    FOwnRedetectConnection
+        = connect(RedetectButton, &QPushButton::clicked, this, [this] { RedetectButtonClick(RedetectButton); });
 
     FDetectThread = TDetectThread::CreateAndListen(this);
 }
@@ -283,10 +275,8 @@ void TDetectFrame::DoDetectComplete()
     HostCombo->addItems(items);
     if (typed.isEmpty())
         HostCombo->setCurrentIndex(items.isEmpty() ? -1 : 0);
-    else
-    {
-        HostCombo->setCurrentIndex(
-            HostCombo->findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    else {
+        HostCombo->setCurrentIndex(HostCombo->findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive));
         HostCombo->setEditText(typed);
     }
 
@@ -312,8 +302,7 @@ void TDetectFrame::resizeEvent(QResizeEvent* event)
 
 void TDetectFrame::customEvent(QEvent* event)
 {
-    if (event->type() == HandOverEvent)
-    {
+    if (event->type() == HandOverEvent) {
         if (FDetectThread)
             FDetectThread->ServeHandOver();
         return;

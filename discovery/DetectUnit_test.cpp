@@ -39,8 +39,7 @@ public:
     explicit TWatchdog(const char* what, std::chrono::seconds limit = 60s)
         : FThread([this, what, limit] {
               std::unique_lock lock(FMutex);
-              if (!FCv.wait_for(lock, limit, [this] { return FDone; }))
-              {
+              if (!FCv.wait_for(lock, limit, [this] { return FDone; })) {
                   std::fprintf(stderr, "hung: %s\n", what);
                   std::abort();
               }
@@ -100,8 +99,7 @@ struct TScanScript {
             --Permits;
 
         const QByteArray& list = Lists[std::min<size_t>(call, Lists.size() - 1)];
-        if (Status == 0)
-        {
+        if (Status == 0) {
             if (static_cast<uint32_t>(list.size()) <= size)
                 std::memcpy(buffer, list.constData(), static_cast<size_t>(list.size()));
             *length = ReportedLength.value_or(static_cast<uint32_t>(list.size()));
@@ -111,8 +109,7 @@ struct TScanScript {
         return Status;
     }
 
-    template <typename F>
-    void Edit(F change)
+    template <typename F> void Edit(F change)
     {
         {
             std::lock_guard lock(Mutex);
@@ -120,18 +117,35 @@ struct TScanScript {
         }
         Changed.notify_all();
     }
-    template <typename F>
-    auto Read(F get)
+    template <typename F> auto Read(F get)
     {
         std::lock_guard lock(Mutex);
         return get();
     }
-    void Close() { Edit([this] { Gated = true; }); }
-    void Open() { Edit([this] { Gated = false; }); }
-    void Allow(int scans) { Edit([this, scans] { Permits += scans; }); }
-    int EnteredNow() { return Read([this] { return Entered; }); }
-    int ReturnedNow() { return Read([this] { return Returned; }); }
-    std::vector<uint32_t> SizesNow() { return Read([this] { return Sizes; }); }
+    void Close()
+    {
+        Edit([this] { Gated = true; });
+    }
+    void Open()
+    {
+        Edit([this] { Gated = false; });
+    }
+    void Allow(int scans)
+    {
+        Edit([this, scans] { Permits += scans; });
+    }
+    int EnteredNow()
+    {
+        return Read([this] { return Entered; });
+    }
+    int ReturnedNow()
+    {
+        return Read([this] { return Returned; });
+    }
+    std::vector<uint32_t> SizesNow()
+    {
+        return Read([this] { return Sizes; });
+    }
 };
 
 // A frame on a scripted library, not shown (so no resize starts a scan behind the test's back),
@@ -140,9 +154,8 @@ class DetectFrameTest : public testing::Test {
 protected:
     DetectFrameTest()
     {
-        Fake.On.ScanForDevicesA = [this](uint32_t size, char* buffer, uint32_t* length) {
-            return Script.Scan(size, buffer, length);
-        };
+        Fake.On.ScanForDevicesA
+            = [this](uint32_t size, char* buffer, uint32_t* length) { return Script.Scan(size, buffer, length); };
     }
     ~DetectFrameTest() override
     {
@@ -213,9 +226,12 @@ struct TListCase {
     QStringList Items;
 };
 
-void PrintTo(const TListCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TListCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
-class DetectHostList : public testing::TestWithParam<TListCase> {};
+class DetectHostList : public testing::TestWithParam<TListCase> { };
 
 TEST_P(DetectHostList, SplitsCutsAndSorts)
 {
@@ -224,16 +240,13 @@ TEST_P(DetectHostList, SplitsCutsAndSorts)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectHostList,
-    testing::Values(
-        TListCase{"CrLfLaterNameFirst", "sim-64\r\nsim-128", {"sim-128", "sim-64"}},
-        TListCase{"LfOnly", "b\na", {"a", "b"}},
-        TListCase{"CrOnly", "b\ra", {"a", "b"}},
-        TListCase{"LfCrIsTwoBreaks", "b\n\ra", {"a", "b"}},
-        TListCase{"EmptyLinesDropped", "\r\nc\n\nb\r\r\na\r\n", {"a", "b", "c"}},
-        TListCase{"NulEndsTheText", QByteArray("zeta\r\nalpha\0beta\r\n", 18), {"alpha", "zeta"}},
-        TListCase{"NulFirst", QByteArray("\0host", 5), {}},
-        TListCase{"Empty", QByteArray(), {}},
-        TListCase{"CaseDoesNotOrder", "Beta\nalpha\nGamma", {"alpha", "Beta", "Gamma"}}),
+    testing::Values(TListCase{"CrLfLaterNameFirst", "sim-64\r\nsim-128", {"sim-128", "sim-64"}},
+                    TListCase{"LfOnly", "b\na", {"a", "b"}}, TListCase{"CrOnly", "b\ra", {"a", "b"}},
+                    TListCase{"LfCrIsTwoBreaks", "b\n\ra", {"a", "b"}},
+                    TListCase{"EmptyLinesDropped", "\r\nc\n\nb\r\r\na\r\n", {"a", "b", "c"}},
+                    TListCase{"NulEndsTheText", QByteArray("zeta\r\nalpha\0beta\r\n", 18), {"alpha", "zeta"}},
+                    TListCase{"NulFirst", QByteArray("\0host", 5), {}}, TListCase{"Empty", QByteArray(), {}},
+                    TListCase{"CaseDoesNotOrder", "Beta\nalpha\nGamma", {"alpha", "Beta", "Gamma"}}),
     [](const testing::TestParamInfo<TListCase>& info) { return info.param.Name; });
 
 // --- A scan from request to result ------------------------------------------------------------
@@ -246,9 +259,12 @@ struct TScanCase {
     QString Selected;
 };
 
-void PrintTo(const TScanCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TScanCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
-class DetectFrameScan : public DetectFrameTest, public testing::WithParamInterface<TScanCase> {};
+class DetectFrameScan : public DetectFrameTest, public testing::WithParamInterface<TScanCase> { };
 
 TEST_P(DetectFrameScan, FillsTheSortedListAndSelectsTheFirstHost)
 {
@@ -267,19 +283,17 @@ TEST_P(DetectFrameScan, FillsTheSortedListAndSelectsTheFirstHost)
     EXPECT_EQ(Completes, 1);
     EXPECT_EQ(Fails, 0);
     ExpectIdle();
-    EXPECT_EQ(Fake.CallsOf("ScanForDevicesA"),
-              std::vector<std::string>{"ScanForDevicesA(1024, buffer, ptr)"});
+    EXPECT_EQ(Fake.CallsOf("ScanForDevicesA"), std::vector<std::string>{"ScanForDevicesA(1024, buffer, ptr)"});
     EXPECT_TRUE(Script.Read([&] { return Script.BuffersClean; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectFrameScan,
-    testing::Values(
-        TScanCase{"TwoNamesCrLf", "sim-64\r\nsim-128", {}, {"sim-128", "sim-64"}, "sim-128"},
-        TScanCase{"NulInList", QByteArray("zeta\nbeta\0alpha\n", 16), {}, {"beta", "zeta"}, "beta"},
-        // Only the reported length counts, whatever else the buffer holds.
-        TScanCase{"BytesPastLengthIgnored", "b\naGARBAGE", 3u, {"a", "b"}, "a"},
-        TScanCase{"NoNames", QByteArray(), {}, {}, ""}),
+    testing::Values(TScanCase{"TwoNamesCrLf", "sim-64\r\nsim-128", {}, {"sim-128", "sim-64"}, "sim-128"},
+                    TScanCase{"NulInList", QByteArray("zeta\nbeta\0alpha\n", 16), {}, {"beta", "zeta"}, "beta"},
+                    // Only the reported length counts, whatever else the buffer holds.
+                    TScanCase{"BytesPastLengthIgnored", "b\naGARBAGE", 3u, {"a", "b"}, "a"},
+                    TScanCase{"NoNames", QByteArray(), {}, {}, ""}),
     [](const testing::TestParamInfo<TScanCase>& info) { return info.param.Name; });
 
 TEST_F(DetectFrameTest, RequestShowsTheScanUntilTheResultArrives)
@@ -334,10 +348,12 @@ struct TFailCase {
     int Calls;
 };
 
-void PrintTo(const TFailCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TFailCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
-class DetectFrameFailure : public DetectFrameTest,
-                           public testing::WithParamInterface<TFailCase> {};
+class DetectFrameFailure : public DetectFrameTest, public testing::WithParamInterface<TFailCase> { };
 
 TEST_P(DetectFrameFailure, ReportsFailureAndFreesTheButton)
 {
@@ -361,12 +377,10 @@ TEST_P(DetectFrameFailure, ReportsFailureAndFreesTheButton)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectFrameFailure,
-    testing::Values(TFailCase{"ErrorStatus", 7, {}, false, 1},
-                    TFailCase{"TopBitStatus", 0x80000001u, {}, false, 1},
+    testing::Values(TFailCase{"ErrorStatus", 7, {}, false, 1}, TFailCase{"TopBitStatus", 0x80000001u, {}, false, 1},
                     // Absurd lengths are not chased with absurd buffers.
                     TFailCase{"LengthBeyondAnySaneList", 0, 0xFFFFFFFFu, false, 1},
-                    TFailCase{"LengthJustBeyondTheCap", 0, TDetectThread::MaxBufferSize + 1, false,
-                              1},
+                    TFailCase{"LengthJustBeyondTheCap", 0, TDetectThread::MaxBufferSize + 1, false, 1},
                     TFailCase{"NoScanFunction", 0, {}, true, 0}),
     [](const testing::TestParamInfo<TFailCase>& info) { return info.param.Name; });
 
@@ -402,8 +416,7 @@ TEST_F(DetectFrameTest, LongListRescansWithTwiceTheLengthBeforeAnyResult)
     Redetect();
 
     EXPECT_EQ(Fake.CallsOf("ScanForDevicesA"),
-              (std::vector<std::string>{"ScanForDevicesA(1024, buffer, ptr)",
-                                        "ScanForDevicesA(6000, buffer, ptr)"}));
+              (std::vector<std::string>{"ScanForDevicesA(1024, buffer, ptr)", "ScanForDevicesA(6000, buffer, ptr)"}));
     EXPECT_EQ(Script.Read([&] { return Script.ResultsSeenAtEntry; }), (std::vector<int>{0, 0}));
     EXPECT_EQ(Completes, 1);
     EXPECT_EQ(Fails, 0);
@@ -445,8 +458,7 @@ TEST_F(DetectFrameTest, ThousandsOfNames)
     EXPECT_EQ(Frame->HostCombo->itemText(0), QString("host-00000"));
     EXPECT_EQ(Frame->HostCombo->itemText(Count - 1), QString("host-04999"));
     EXPECT_EQ(Frame->Host(), QByteArray("host-00000"));
-    EXPECT_EQ(Script.SizesNow(),
-              (std::vector<uint32_t>{1024, 2 * static_cast<uint32_t>(list.size())}));
+    EXPECT_EQ(Script.SizesNow(), (std::vector<uint32_t>{1024, 2 * static_cast<uint32_t>(list.size())}));
 }
 
 // --- Requests and the thread's life -----------------------------------------------------------

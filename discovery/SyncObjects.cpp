@@ -15,8 +15,7 @@ void TAutoResetEvent::Set()
     // Lock order: event, then waiter. A waiter never takes an event's lock while holding its own.
     std::lock_guard lock(FMutex);
     FSignalled = true;
-    for (TWaiter* waiter : FWaiters)
-    {
+    for (TWaiter* waiter : FWaiters) {
         std::lock_guard waiterLock(waiter->Mutex);
         waiter->Woken = true;
         waiter->Cv.notify_one();
@@ -51,8 +50,8 @@ int WaitForAny(std::initializer_list<TAutoResetEvent*> events, std::chrono::mill
         return WaitFailed;
 
     const bool infinite = timeout == WaitInfinite;
-    const auto deadline = infinite ? std::chrono::steady_clock::time_point::max()
-                                   : std::chrono::steady_clock::now() + timeout;
+    const auto deadline
+        = infinite ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + timeout;
 
     // Attach before the first look: a Set after that look then marks us woken, so none is lost.
     TAutoResetEvent::TWaiter waiter;
@@ -60,13 +59,10 @@ int WaitForAny(std::initializer_list<TAutoResetEvent*> events, std::chrono::mill
         event->Attach(&waiter);
 
     int result = WaitTimeout;
-    for (;;)
-    {
+    for (;;) {
         int index = 0;
-        for (TAutoResetEvent* event : events)
-        {
-            if (event->TryConsume())
-            {
+        for (TAutoResetEvent* event : events) {
+            if (event->TryConsume()) {
                 result = index;
                 break;
             }

@@ -20,8 +20,7 @@ public:
     void Set();
 
 private:
-    friend int WaitForAny(std::initializer_list<TAutoResetEvent*> events,
-                          std::chrono::milliseconds timeout);
+    friend int WaitForAny(std::initializer_list<TAutoResetEvent*> events, std::chrono::milliseconds timeout);
     struct TWaiter;
 
     // Consumes the signal if there is one.
@@ -41,5 +40,4 @@ inline constexpr std::chrono::milliseconds WaitInfinite = std::chrono::milliseco
 
 // Waits until one of the events is signalled and returns its index in the list. When several
 // are signalled, the first in list order wins and only it is consumed; the others stay set.
-int WaitForAny(std::initializer_list<TAutoResetEvent*> events,
-               std::chrono::milliseconds timeout = WaitInfinite);
+int WaitForAny(std::initializer_list<TAutoResetEvent*> events, std::chrono::milliseconds timeout = WaitInfinite);

@@ -21,13 +21,16 @@ struct TPriorityCase {
     const char* Name;
     bool SetFirst;
     bool SetSecond;
-    int Woken;         // result of the first wait
-    int WokenAfter;    // result of a second wait that does not block
+    int Woken;      // result of the first wait
+    int WokenAfter; // result of a second wait that does not block
 };
 
-void PrintTo(const TPriorityCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TPriorityCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
-class AutoResetEventPriority : public testing::TestWithParam<TPriorityCase> {};
+class AutoResetEventPriority : public testing::TestWithParam<TPriorityCase> { };
 
 TEST_P(AutoResetEventPriority, FirstListedWinsAndOnlyItIsConsumed)
 {
@@ -44,13 +47,12 @@ TEST_P(AutoResetEventPriority, FirstListedWinsAndOnlyItIsConsumed)
     EXPECT_EQ(WaitForAny({&kill, &go}, milliseconds(0)), WaitTimeout);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AutoResetEventPriority,
-    testing::Values(TPriorityCase{"Neither", false, false, WaitTimeout, WaitTimeout},
-                    TPriorityCase{"FirstOnly", true, false, 0, WaitTimeout},
-                    TPriorityCase{"SecondOnly", false, true, 1, WaitTimeout},
-                    TPriorityCase{"Both", true, true, 0, 1}),
-    [](const testing::TestParamInfo<TPriorityCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AutoResetEventPriority,
+                         testing::Values(TPriorityCase{"Neither", false, false, WaitTimeout, WaitTimeout},
+                                         TPriorityCase{"FirstOnly", true, false, 0, WaitTimeout},
+                                         TPriorityCase{"SecondOnly", false, true, 1, WaitTimeout},
+                                         TPriorityCase{"Both", true, true, 0, 1}),
+                         [](const testing::TestParamInfo<TPriorityCase>& info) { return info.param.Name; });
 
 TEST(AutoResetEvent, SettingTwiceWakesOnce)
 {
@@ -89,16 +91,14 @@ TEST(AutoResetEvent, PingPongLosesNoWakeUp)
     std::atomic<bool> lost{false};
 
     std::thread other([&] {
-        for (int i = 0; i < Rounds && !lost; ++i)
-        {
+        for (int i = 0; i < Rounds && !lost; ++i) {
             if (WaitForAny({&unrelated, &ping}, Patience) != 1)
                 lost = true;
             pong.Set();
         }
     });
     int rounds = 0;
-    for (; rounds < Rounds && !lost; ++rounds)
-    {
+    for (; rounds < Rounds && !lost; ++rounds) {
         ping.Set();
         if (WaitForAny({&pong, &unrelated}, Patience) != 0)
             lost = true;
@@ -123,16 +123,12 @@ TEST(AutoResetEvent, EachSetWakesExactlyOneOfSeveralWaiters)
     std::vector<std::thread> threads;
     for (int t = 0; t < Waiters; ++t)
         threads.emplace_back([&] {
-            for (;;)
-            {
+            for (;;) {
                 const int woken = WaitForAny({&stop, &work}, Patience);
-                if (woken == 1)
-                {
+                if (woken == 1) {
                     ++consumed;
                     ack.Set();
-                }
-                else if (woken == 0 || done)
-                {
+                } else if (woken == 0 || done) {
                     stop.Set(); // pass the stop on to the next waiter
                     return;
                 }
@@ -140,8 +136,7 @@ TEST(AutoResetEvent, EachSetWakesExactlyOneOfSeveralWaiters)
         });
 
     int acked = 0;
-    for (int i = 0; i < Sets; ++i)
-    {
+    for (int i = 0; i < Sets; ++i) {
         work.Set();
         if (WaitForAny({&ack}, Patience) != 0)
             break;

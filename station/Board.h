@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct TBoard {
-    explicit TBoard(const TKorvexDrv& drv) : Drv(drv) {}
+    explicit TBoard(const TKorvexDrv& drv) : Drv(drv) { }
 
     const TKorvexDrv& Drv;
     KorvexHandle DeviceHandle = nullptr; // null when not connected

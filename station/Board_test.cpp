@@ -18,7 +18,7 @@ struct TProfileCase {
     bool Dacs;
 };
 
-class BoardProfile : public testing::TestWithParam<TProfileCase> {};
+class BoardProfile : public testing::TestWithParam<TProfileCase> { };
 
 TEST_P(BoardProfile, DecodesFeatureByte)
 {
@@ -44,15 +44,14 @@ TEST_P(BoardProfile, DecodesFeatureByte)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BoardProfile,
-    testing::Values(
-        TProfileCase{"ch64_dacs", 0, false, 0x00, 0, 64, false, true, true},
-        TProfileCase{"ch128_mux32_nodacs", 0, true, 0x14, 0, 128, true, false, false},
-        TProfileCase{"ch16_dacs", 0, false, 0x30, 0, 16, false, true, true},
-        TProfileCase{"unused_bits_ignored", 0, false, 0xCB, 0, 64, false, true, true},
-        TProfileCase{"code2_right_after_start_keeps_0", 0, false, 0x20, 0, 0, false, true, true},
-        TProfileCase{"code2_keeps_earlier_count_reads_dacs", 128, true, 0x24, 0, 128, false, true, false},
-        TProfileCase{"failure_keeps_count_and_dacs", 16, true, 0x00, 5, 16, false, true, true},
-        TProfileCase{"failure_top_bit_status", 64, false, 0x30, 0x80000000u, 64, false, true, false}),
+    testing::Values(TProfileCase{"ch64_dacs", 0, false, 0x00, 0, 64, false, true, true},
+                    TProfileCase{"ch128_mux32_nodacs", 0, true, 0x14, 0, 128, true, false, false},
+                    TProfileCase{"ch16_dacs", 0, false, 0x30, 0, 16, false, true, true},
+                    TProfileCase{"unused_bits_ignored", 0, false, 0xCB, 0, 64, false, true, true},
+                    TProfileCase{"code2_right_after_start_keeps_0", 0, false, 0x20, 0, 0, false, true, true},
+                    TProfileCase{"code2_keeps_earlier_count_reads_dacs", 128, true, 0x24, 0, 128, false, true, false},
+                    TProfileCase{"failure_keeps_count_and_dacs", 16, true, 0x00, 5, 16, false, true, true},
+                    TProfileCase{"failure_top_bit_status", 64, false, 0x30, 0x80000000u, 64, false, true, false}),
     [](const testing::TestParamInfo<TProfileCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -190,4 +190,3 @@ void SortCounts(std::span<uint16_t> counts)
         }
     }
 }
-

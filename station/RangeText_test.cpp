@@ -28,7 +28,8 @@ TEST(RangeTextTest, EveryIndexGivesItsFourCharacterText)
 TEST(RangeTextTest, BitsAboveBitTwoAreIgnored)
 {
     for (int index = 8; index < 256; ++index)
-        EXPECT_EQ(RangeText(static_cast<uint8_t>(index)), QString::fromUtf8(RangeTexts[index & 7])) << "index " << index;
+        EXPECT_EQ(RangeText(static_cast<uint8_t>(index)), QString::fromUtf8(RangeTexts[index & 7]))
+            << "index " << index;
 }
 
 } // namespace

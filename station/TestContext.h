@@ -30,10 +30,10 @@ public:
 
 // What the barcode dialog collected, and how its writing into the board ended.
 struct TBarcodeScan {
-    bool Accepted = false;      // the dialog closed with OK
-    QByteArray ModelStr;        // 8-bit texts, as collected
+    bool Accepted = false; // the dialog closed with OK
+    QByteArray ModelStr;   // 8-bit texts, as collected
     QByteArray SerialNumberStr;
-    QString ErrorStr;           // the message of the last failure, if any
+    QString ErrorStr; // the message of the last failure, if any
 };
 
 class TTestContext {

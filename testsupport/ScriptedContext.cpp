@@ -4,7 +4,7 @@ namespace {
 
 class TScriptedQuestion : public TPendingQuestion {
 public:
-    TScriptedQuestion(int polls, int32_t answer) : FPollsLeft(polls), FAnswer(answer) {}
+    TScriptedQuestion(int polls, int32_t answer) : FPollsLeft(polls), FAnswer(answer) { }
     bool TryWait() override { return FPollsLeft-- <= 0; }
     int32_t AskResult() const override { return FAnswer; }
 

@@ -19,7 +19,7 @@ public:
         QString Text;
         QString Caption;
     };
-    std::vector<TPrompt> Prompts;   // every information box, in order
+    std::vector<TPrompt> Prompts; // every information box, in order
     int MessagePumps = 0;
     bool IsClosing = false;
     bool Halvecor = false;
