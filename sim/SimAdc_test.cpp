@@ -136,9 +136,9 @@ TEST_F(TAdcBoard, RawEntriesAreCountsWithAnOccasionalInvalidMark)
     for (int scan = 0; scan < Scans; ++scan) {
         ASSERT_EQ(ADC_ImmediateGetScanRaw(Board.Handle(), entries.data()), 0u);
         for (const uint32_t entry : entries) {
-            EXPECT_EQ(entry & 0x7FFF0000u, 0u);
-            EXPECT_NEAR(static_cast<double>(entry & 0xFFFF), 32768.0, 100.0);
-            invalid += (entry & RawInvalidBit) ? 1 : 0;
+            EXPECT_EQ(entry & ~(RawEntryInvalid | RawEntryCountMask), 0u);
+            EXPECT_NEAR(static_cast<double>(entry & RawEntryCountMask), 32768.0, 100.0);
+            invalid += (entry & RawEntryInvalid) ? 1 : 0;
         }
     }
     EXPECT_GT(invalid, 0);

@@ -11,8 +11,6 @@
 #include <cctype>
 #include <string>
 
-#include <string>
-
 using namespace KorvexSimTest;
 
 namespace {
@@ -65,7 +63,7 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
     EXPECT_TRUE(adCal.Report.Passed()) << "A/D Calibrate\n" << Describe(adCal.Report);
 
     if (profile.HasDacs) {
-        ASSERT_EQ(DAC_RecordRange(handle, -1, KorvexSim::RangeBip10V), 0u); // D/A Ranges, dialog preset
+        ASSERT_EQ(DAC_RecordRange(handle, -1, RangeBip10V), 0u); // D/A Ranges, dialog preset
         const uint16_t ramp[4] = {5461, 60074, 5461, 60074};               // a step of D/A Ramp
         EXPECT_EQ(DAC_Enable(handle), 0u);
         EXPECT_EQ(DAC_OutputNCounts(handle, 4, ramp), 0u);
