@@ -134,4 +134,51 @@ TEST(HostName, UnknownOrMalformedNamesAreRefused)
         EXPECT_FALSE(ParseHostName(host).has_value()) << host;
 }
 
+// Each value is taken up to its limit and refused just past it, so that a wrong limit
+// shows here.
+TEST(HostName, ValuesAreTakenUpToTheirLimits)
+{
+    struct TCase {
+        const char* Host;
+        bool Accepted;
+    };
+    const std::vector<TCase> cases{
+        {"sim-64/dio-stuck0:15", true},
+        {"sim-64/no-pull:16", false},
+        {"sim-64/no-pull:0xf", true},
+        {"sim-64/udio-stuck1:7", true},
+        {"sim-64/udio-no-pull:8", false},
+        {"sim-64/ref:-2", true},
+        {"sim-64/gnd:2.01", false},
+        {"sim-64/adc-offset:-1", true},
+        {"sim-64/adc-offset:1.5", false}, // a tighter limit than the internal sources'
+        {"sim-64/adc-gain:-50", true},
+        {"sim-64/adc-gain:50.1", false},
+        {"sim-64/ain-offset:63=20", true},
+        {"sim-64/ain-offset:63=-20.5", false},
+        {"sim-64/ain-offset:64=0", false},
+        {"sim-128/ain-offset:127=-20", true},
+        {"sim-64/ain-offset:=1", false},
+        {"sim-16/dac-dead:3", true},
+        {"sim-16/dac-dead:4", false},
+        {"sim-64/dac-gain:0=50", true},
+        {"sim-64/dac-gain:0=51", false},
+        {"sim-64/dac-gain:0", false},
+        {"sim-64nd/dac-range:pm10", false},
+        {"sim-64/dac-range:0-10", true},
+        {"sim-64/jig:auto", true},
+        {"sim-64/fail:DAC_Enable=1", true},
+        {"sim-64/fail:DAC_Enable=", false},
+        {"sim-64/latency-ms:0", true},
+        {"sim-64/latency-ms:10000", true},
+        {"sim-64/dead-after:4294967295", true},
+        {"sim-64/dead-after:4294967296", false},
+        {"sim-64/ref", false},
+        {"sim-64/dac-dead", false},
+        {"sim-64/latency-ms", false},
+    };
+    for (const TCase& test : cases)
+        EXPECT_EQ(ParseHostName(test.Host).has_value(), test.Accepted) << test.Host;
+}
+
 } // namespace
