@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace KorvexSim;
 
@@ -179,6 +182,55 @@ TEST(HostName, ValuesAreTakenUpToTheirLimits)
     };
     for (const TCase& test : cases)
         EXPECT_EQ(ParseHostName(test.Host).has_value(), test.Accepted) << test.Host;
+}
+
+// The option names of one table of README.md: the backticked names in the first column of the
+// table under the line that starts with `heading`, without their values ("`dio-stuck0:N`,
+// `dio-stuck1:N`" gives dio-stuck0 and dio-stuck1). Empty when there is no such table.
+std::vector<std::string> ReadmeTableNames(const std::vector<std::string>& lines, const std::string& heading)
+{
+    const auto startsWith = [](const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; };
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, heading); });
+    if (line == lines.end())
+        return {};
+    line = std::find_if(line + 1, lines.end(), [](const std::string& l) { return !l.empty(); });
+    std::vector<std::string> names;
+    for (int row = 0; line != lines.end() && startsWith(*line, "|"); ++line, ++row) {
+        if (row < 2)
+            continue; // the column titles and the rule under them
+        const std::string cell = line->substr(1, line->find('|', 1) - 1);
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            const size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos)
+                break;
+            const std::string option = cell.substr(open + 1, close - open - 1);
+            names.push_back(option.substr(0, option.find(':')));
+            open = close;
+        }
+    }
+    return names;
+}
+
+TEST(HostName, OptionTableHasExactlyTheOptionsTheReadmeLists)
+{
+    std::ifstream readme(KORVEXSIM_README);
+    ASSERT_TRUE(readme) << "cannot read " << KORVEXSIM_README;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(readme, line);)
+        lines.push_back(line);
+
+    std::vector<std::string> documented;
+    for (const char* heading : {"Board variant and test options", "Faults"}) {
+        const std::vector<std::string> names = ReadmeTableNames(lines, heading);
+        EXPECT_FALSE(names.empty()) << "no option table under \"" << heading << "\"";
+        documented.insert(documented.end(), names.begin(), names.end());
+    }
+    std::vector<std::string> known;
+    for (const std::string_view name : HostOptionNames())
+        known.emplace_back(name);
+    std::sort(documented.begin(), documented.end());
+    std::sort(known.begin(), known.end());
+    EXPECT_EQ(known, documented) << "the option table, then README.md's";
 }
 
 } // namespace
