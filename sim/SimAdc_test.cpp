@@ -78,6 +78,42 @@ TEST(InputTestFaults, AnInputOffsetFailsThatChannelOnly)
     }
 }
 
+// What the converter reads in each calibration mode, and the faults that move it. A good board
+// reads its reference a little under 1 % high and its ground a few millivolts up.
+TEST(AdcCalibrationSources, FaultsMoveTheSourcesTheyName)
+{
+    struct TCase {
+        const char* Host;
+        TCalMode Mode;
+        uint32_t Range;
+        double Volts;
+        double Tolerance;
+    };
+    const std::vector<TCase> cases{
+        {"sim-64", CalModeBipRef, RangeBip1V, 0.906, 0.003},
+        {"sim-64", CalModeUniGround, RangeUni1V, 0.0015, 0.0015},
+        {"sim-64/ref:0.85", CalModeBipRef, RangeBip1V, 0.856, 0.003},
+        {"sim-64/ref:0.85", CalModeUniRef, RangeUni1V, 0.856, 0.003},
+        {"sim-128/gnd:0.02", CalModeBipGround, RangeBip1V, 0.0205, 0.001},
+        {"sim-64nd/gnd:-0.02", CalModeBipGround, RangeBip1V, -0.0196, 0.001},
+        {"sim-64nd/gnd:-0.02", CalModeUniGround, RangeUni1V, 0.0, 1e-9}, // a unipolar range stops at 0 V
+        {"sim-64/adc-offset:0.01", CalModeBipGround, RangeBip1V, 0.0114, 0.001},
+        {"sim-64/adc-gain:5", CalModeBipRef, RangeBip1V, 0.9455, 0.0015},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.Host << ", mode " << test.Mode);
+        TConnection board(test.Host);
+        ASSERT_TRUE(board);
+        std::vector<double> readings(ProfileOf(test.Host).ChannelCount);
+        ADC_SetChScan(board.Handle(), 0, 0);
+        ADC_SetOversample(board.Handle(), 254);
+        ADC_SetRange(board.Handle(), -1, test.Range);
+        ASSERT_EQ(ADC_SetCalMode(board.Handle(), test.Mode), 0u);
+        ASSERT_EQ(ADC_ImmediateGetScanV(board.Handle(), readings.data(), nullptr, nullptr), 0u);
+        EXPECT_NEAR(readings[0], test.Volts, test.Tolerance);
+    }
+}
+
 class TAdcBoard : public testing::Test {
 protected:
     void SetUp() override
