@@ -27,30 +27,6 @@ std::set<std::string> FailedNames(const TStepReport& report)
     return names;
 }
 
-TEST(CalibrationVoltagesFaults, EachFaultFailsItsChecks)
-{
-    struct TCase {
-        const char* Host;
-        std::set<std::string> Failed;
-    };
-    const std::vector<TCase> cases{
-        {"sim-64", {}},
-        {"sim-64/ref:0.85", {"Unip Ref", "Bip  Ref"}},
-        {"sim-16/ref:0.94", {"Unip Ref", "Bip  Ref"}},
-        {"sim-128/gnd:0.02", {"Unip Gnd", "Bip  Gnd"}},
-        {"sim-64nd/gnd:-0.02", {"Bip  Gnd"}}, // a unipolar range cannot read below 0 V
-        {"sim-64/adc-offset:0.01", {"Unip Gnd", "Bip  Gnd"}},
-        {"sim-64/adc-gain:5", {"Unip Ref", "Bip  Ref"}},
-    };
-    for (const TCase& test : cases) {
-        SCOPED_TRACE(test.Host);
-        TConnection board(test.Host);
-        ASSERT_TRUE(board);
-        const TSimProfile& profile = ProfileOf(test.Host);
-        EXPECT_EQ(FailedNames(CalibrationVoltages(board.Handle(), profile.ChannelCount)), test.Failed);
-    }
-}
-
 TEST(InputTestFaults, AnInputOffsetFailsThatChannelOnly)
 {
     struct TCase {

@@ -44,9 +44,6 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
     EXPECT_EQ(loopback.Status, 0u);
     EXPECT_EQ(loopback.AToBFailures + loopback.BToAFailures + loopback.UserDioFailures, 0);
 
-    const TStepReport voltages = CalibrationVoltages(handle, profile.ChannelCount);
-    EXPECT_TRUE(voltages.Passed()) << "Calibration Voltages\n" << Describe(voltages);
-
     struct TInput {
         const char* Name;
         TInputTest Test;

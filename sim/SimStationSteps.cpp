@@ -31,20 +31,6 @@ void ResetAdcRangeCals(KorvexHandle handle)
         ADC_SetRangeCal(handle, k, 1.0, 0.0);
 }
 
-void CheckReading(KorvexHandle handle, uint32_t channelCount, TStepReport& report, const char* name,
-                  uint32_t calMode, uint32_t rangeCode, double expected, double tolerance)
-{
-    ADC_SetRange(handle, -1, rangeCode);
-    ADC_SetCalMode(handle, calMode);
-    std::vector<double> buffer(channelCount);
-    if (const uint32_t status = ADC_ImmediateGetScanV(handle, buffer.data(), nullptr, nullptr); status != 0) {
-        report.Failures.push_back(Text(name, ": Error ", status));
-        return;
-    }
-    if (!(std::fabs(buffer[0] - expected) <= tolerance))
-        report.Failures.push_back(Text(name, ": expected ", expected, "±", tolerance, ", got ", buffer[0]));
-}
-
 // Part of A/D Calibrate: one run's context and its secant search.
 class TAdCalibrator {
 public:
@@ -250,25 +236,6 @@ std::string Describe(const TStepReport& report)
     for (const std::string& line : report.Failures)
         text += line + "\n";
     return text;
-}
-
-TStepReport CalibrationVoltages(KorvexHandle handle, uint32_t channelCount)
-{
-    TStepReport report;
-    if (const uint32_t status = ADC_Reset(handle); status != 0) {
-        report.Failures.push_back(Text("Error ", status, " from ADC_Reset."));
-        return report;
-    }
-    ResetAdcRangeCals(handle);
-    ADC_SetDifferential(handle, -1, 0);
-    ADC_SetChScan(handle, 0, 0);
-    ADC_SetOversample(handle, 15);
-    CheckReading(handle, channelCount, report, "Unip Gnd", CalModeUniGround, RangeUni1V, 0.0, 0.00795);
-    CheckReading(handle, channelCount, report, "Bip  Gnd", CalModeBipGround, RangeBip1V, 0.0, 0.00795);
-    CheckReading(handle, channelCount, report, "Unip Ref", CalModeUniRef, RangeUni1V, 0.9, 0.0319);
-    CheckReading(handle, channelCount, report, "Bip  Ref", CalModeBipRef, RangeBip1V, 0.9, 0.0319);
-    ADC_SetCalMode(handle, CalModeOff);
-    return report;
 }
 
 double StationLadderFraction(int32_t channel, bool mux32)

@@ -21,9 +21,6 @@ struct TStepReport {
 
 std::string Describe(const TStepReport& report);
 
-// Calibration Voltages: internal ground and reference in the unipolar and bipolar 1 V ranges.
-TStepReport CalibrationVoltages(KorvexHandle handle, uint32_t channelCount);
-
 // The four jig-driven input tests; SE Unipolar includes its channel-1 sweep over the range indexes.
 enum class TInputTest { SeGround, SeUnipolar, SeBipolar, Differential };
 TStepReport InputTest(KorvexHandle handle, const KorvexSim::TSimProfile& profile, TInputTest test);
