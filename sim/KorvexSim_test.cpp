@@ -1,9 +1,9 @@
 // The library's C boundary: every function exported, and bad handles and bad arguments answered
 // with an error status, never a crash.
-#include "SimStatus.h"
-#include "SimTestSupport.h"
-
 #include "SimRanges.h"
+#include "SimStatus.h"
+
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

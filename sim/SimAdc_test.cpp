@@ -2,9 +2,10 @@
 // scans, raw entries, repeatable noise and continuous acquisition.
 #include "SimAdc.h"
 
-#include "SimStationSteps.h"
 #include "SimStatus.h"
-#include "SimTestSupport.h"
+
+#include "testsupport/SimStationSteps.h"
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-// A good simulated board of each profile passes the station's tests in panel order on one
-// connection, as Test All runs them: the jig and the stored calibration carry over between them.
-#include "SimStationSteps.h"
-#include "SimTestSupport.h"
-
+// A good simulated board of each profile passes the station's tests (the step copies of
+// testsupport/) in panel order on one connection, as Test All runs them: the jig and the stored
+// calibration carry over between them.
 #include "SimProfile.h"
 #include "SimRanges.h"
+
+#include "testsupport/SimStationSteps.h"
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

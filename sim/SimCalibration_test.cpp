@@ -1,9 +1,9 @@
 // Model check: the station's A/D Calibrate and D/A Calibrate arithmetic, run against the
 // simulated board, must pass on good boards and fail on the faults made for them.
-#include "SimStationSteps.h"
-#include "SimTestSupport.h"
-
 #include "SimRanges.h"
+
+#include "testsupport/SimStationSteps.h"
+#include "testsupport/SimTestSupport.h"
 
 #include "devicelib/KorvexCodes.h"
 

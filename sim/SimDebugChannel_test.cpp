@@ -2,7 +2,8 @@
 #include "SimDebugChannel.h"
 
 #include "SimStatus.h"
-#include "SimTestSupport.h"
+
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

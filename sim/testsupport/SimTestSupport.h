@@ -2,8 +2,8 @@
 // calls every function of the interface, and the station's view of the debug channel.
 #pragma once
 
-#include "SimProfile.h"
-#include "SimStatus.h"
+#include "sim/SimProfile.h"
+#include "sim/SimStatus.h"
 
 #include "devicelib/KorvexCodes.h"
 #include "devicelib/KorvexDrv.h"
