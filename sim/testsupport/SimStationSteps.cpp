@@ -31,7 +31,7 @@ void ResetAdcRangeCals(KorvexHandle handle)
         ADC_SetRangeCal(handle, k, 1.0, 0.0);
 }
 
-// Part of A/D Calibrate: one run's context and its secant search.
+// A/D Calibrate: one run's context and its secant search.
 class TAdCalibrator {
 public:
     TAdCalibrator(KorvexHandle handle, uint32_t channelCount) : FHandle(handle), FBuffer(channelCount) {}
