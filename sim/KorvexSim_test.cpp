@@ -1,9 +1,9 @@
 // The library's C boundary: every function exported, and bad handles and bad arguments answered
 // with an error status, never a crash.
-#include "SimStatus.h"
-#include "SimTestSupport.h"
-
 #include "SimRanges.h"
+#include "SimStatus.h"
+
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ TEST(Arguments, ValuesOutOfRangeAreRefused)
     static double ones[4] = {1, 1, 1, 1};
     static uint32_t code = 0;
     static uint8_t bytes[8] = {};
-    static double readings[128] = {};
+    static double readings[MaxChannelCount] = {};
     static uint32_t count = 1;
     const std::vector<TCase> cases{
         {"sim-64", "features into no room", [](KorvexHandle h) { return GetDeviceFeatures(h, 0, bytes); }, StatusBufferTooSmall},
@@ -120,7 +120,7 @@ TEST(Arguments, ValuesOutOfRangeAreRefused)
         {"sim-64", "range on channel 64", [](KorvexHandle h) { return ADC_SetRange(h, 64, 0); }, StatusBadArgument},
         {"sim-64", "range on channel -2", [](KorvexHandle h) { return ADC_SetRange(h, -2, 0); }, StatusBadArgument},
         {"sim-64", "range index 8", [](KorvexHandle h) { return ADC_SetRange(h, -1, 8); }, StatusBadArgument},
-        {"sim-64", "unknown range code", [](KorvexHandle h) { return ADC_SetRange(h, -1, 0x31303056); }, StatusBadArgument},
+        {"sim-64", "unknown range code", [](KorvexHandle h) { return ADC_SetRange(h, -1, RangeUni1V + 1); }, StatusBadArgument},
         {"sim-64", "calibration slot 8", [](KorvexHandle h) { return ADC_SetRangeCal(h, 8, 1.0, 0.0); }, StatusBadArgument},
         {"sim-64", "calibration scale NaN", [](KorvexHandle h) { return ADC_SetRangeCal(h, 0, NaN, 0.0); }, StatusBadArgument},
         {"sim-64", "calibration mode 2", [](KorvexHandle h) { return ADC_SetCalMode(h, 2); }, StatusBadArgument},

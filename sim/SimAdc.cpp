@@ -53,7 +53,7 @@ uint32_t TSimAdc::SetRange(int32_t channel, uint32_t range)
 
 uint32_t TSimAdc::SetRangeCal(uint32_t rangeIndex, double scale, double offset)
 {
-    if (rangeIndex >= AdcSlotCount || !std::isfinite(scale) || !std::isfinite(offset))
+    if (rangeIndex >= RangeIndexCount || !std::isfinite(scale) || !std::isfinite(offset))
         return StatusBadArgument;
     FSlots[rangeIndex] = {scale, offset};
     return StatusOk;
@@ -64,7 +64,7 @@ uint32_t TSimAdc::SetCalMode(uint32_t mode)
     if (mode != CalModeOff && mode != CalModeUniGround && mode != CalModeUniRef && mode != CalModeBipGround
         && mode != CalModeBipRef)
         return StatusBadArgument;
-    FCalMode = mode;
+    FCalMode = static_cast<TCalMode>(mode);
     return StatusOk;
 }
 
@@ -158,7 +158,7 @@ void TSimAdc::ScanRaw(uint32_t* entries)
 {
     for (uint32_t channel = FFirst; channel <= FLast; ++channel) {
         const auto count = static_cast<uint32_t>(std::lround(CalibratedCount(channel)));
-        entries[channel] = FNoise.Uniform() < InvalidEntryChance ? (count | RawInvalidBit) : count;
+        entries[channel] = FNoise.Uniform() < InvalidEntryChance ? (count | RawEntryInvalid) : count;
     }
 }
 

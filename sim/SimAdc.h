@@ -8,6 +8,8 @@
 #include "SimRanges.h"
 #include "SimTraits.h"
 
+#include "devicelib/KorvexCodes.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -15,16 +17,6 @@
 #include <vector>
 
 namespace KorvexSim {
-
-// Calibration modes: what the ADC converts.
-inline constexpr uint32_t CalModeOff = 0;
-inline constexpr uint32_t CalModeUniGround = 1;
-inline constexpr uint32_t CalModeUniRef = 3;
-inline constexpr uint32_t CalModeBipGround = 5;
-inline constexpr uint32_t CalModeBipRef = 7;
-
-// Bit 31 of a raw entry: the conversion was invalid and its count is not to be used.
-inline constexpr uint32_t RawInvalidBit = 0x80000000u;
 
 struct TSimRangeCal {
     double Scale = 1.0;
@@ -78,8 +70,8 @@ private:
 
     std::vector<TSimRange> FRanges;
     std::vector<bool> FDifferential; // per pair
-    std::array<TSimRangeCal, AdcSlotCount> FSlots{};
-    uint32_t FCalMode = CalModeOff;
+    std::array<TSimRangeCal, RangeIndexCount> FSlots{};
+    TCalMode FCalMode = CalModeOff;
     uint32_t FFirst = 0;
     uint32_t FLast = 0;
     uint32_t FOversample = 0;

@@ -2,9 +2,10 @@
 // scans, raw entries, repeatable noise and continuous acquisition.
 #include "SimAdc.h"
 
-#include "SimStationSteps.h"
 #include "SimStatus.h"
-#include "SimTestSupport.h"
+
+#include "testsupport/SimStationSteps.h"
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,30 +26,6 @@ std::set<std::string> FailedNames(const TStepReport& report)
     for (const std::string& line : report.Failures)
         names.insert(line.substr(0, line.find(':')));
     return names;
-}
-
-TEST(CalibrationVoltagesFaults, EachFaultFailsItsChecks)
-{
-    struct TCase {
-        const char* Host;
-        std::set<std::string> Failed;
-    };
-    const std::vector<TCase> cases{
-        {"sim-64", {}},
-        {"sim-64/ref:0.85", {"Unip Ref", "Bip  Ref"}},
-        {"sim-16/ref:0.94", {"Unip Ref", "Bip  Ref"}},
-        {"sim-128/gnd:0.02", {"Unip Gnd", "Bip  Gnd"}},
-        {"sim-64nd/gnd:-0.02", {"Bip  Gnd"}}, // a unipolar range cannot read below 0 V
-        {"sim-64/adc-offset:0.01", {"Unip Gnd", "Bip  Gnd"}},
-        {"sim-64/adc-gain:5", {"Unip Ref", "Bip  Ref"}},
-    };
-    for (const TCase& test : cases) {
-        SCOPED_TRACE(test.Host);
-        TConnection board(test.Host);
-        ASSERT_TRUE(board);
-        const TSimProfile& profile = ProfileOf(test.Host);
-        EXPECT_EQ(FailedNames(CalibrationVoltages(board.Handle(), profile.ChannelCount)), test.Failed);
-    }
 }
 
 TEST(InputTestFaults, AnInputOffsetFailsThatChannelOnly)
@@ -75,6 +52,42 @@ TEST(InputTestFaults, AnInputOffsetFailsThatChannelOnly)
         ASSERT_TRUE(board);
         const TSimProfile& profile = ProfileOf(test.Host);
         EXPECT_EQ(FailedNames(InputTest(board.Handle(), profile, test.Test)), test.Failed);
+    }
+}
+
+// What the converter reads in each calibration mode, and the faults that move it. A good board
+// reads its reference a little under 1 % high and its ground a few millivolts up.
+TEST(AdcCalibrationSources, FaultsMoveTheSourcesTheyName)
+{
+    struct TCase {
+        const char* Host;
+        TCalMode Mode;
+        uint32_t Range;
+        double Volts;
+        double Tolerance;
+    };
+    const std::vector<TCase> cases{
+        {"sim-64", CalModeBipRef, RangeBip1V, 0.906, 0.003},
+        {"sim-64", CalModeUniGround, RangeUni1V, 0.0015, 0.0015},
+        {"sim-64/ref:0.85", CalModeBipRef, RangeBip1V, 0.856, 0.003},
+        {"sim-64/ref:0.85", CalModeUniRef, RangeUni1V, 0.856, 0.003},
+        {"sim-128/gnd:0.02", CalModeBipGround, RangeBip1V, 0.0205, 0.001},
+        {"sim-64nd/gnd:-0.02", CalModeBipGround, RangeBip1V, -0.0196, 0.001},
+        {"sim-64nd/gnd:-0.02", CalModeUniGround, RangeUni1V, 0.0, 1e-9}, // a unipolar range stops at 0 V
+        {"sim-64/adc-offset:0.01", CalModeBipGround, RangeBip1V, 0.0114, 0.001},
+        {"sim-64/adc-gain:5", CalModeBipRef, RangeBip1V, 0.9455, 0.0015},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.Host << ", mode " << test.Mode);
+        TConnection board(test.Host);
+        ASSERT_TRUE(board);
+        std::vector<double> readings(ProfileOf(test.Host).ChannelCount);
+        ADC_SetChScan(board.Handle(), 0, 0);
+        ADC_SetOversample(board.Handle(), 254);
+        ADC_SetRange(board.Handle(), -1, test.Range);
+        ASSERT_EQ(ADC_SetCalMode(board.Handle(), test.Mode), 0u);
+        ASSERT_EQ(ADC_ImmediateGetScanV(board.Handle(), readings.data(), nullptr, nullptr), 0u);
+        EXPECT_NEAR(readings[0], test.Volts, test.Tolerance);
     }
 }
 
@@ -136,9 +149,9 @@ TEST_F(TAdcBoard, RawEntriesAreCountsWithAnOccasionalInvalidMark)
     for (int scan = 0; scan < Scans; ++scan) {
         ASSERT_EQ(ADC_ImmediateGetScanRaw(Board.Handle(), entries.data()), 0u);
         for (const uint32_t entry : entries) {
-            EXPECT_EQ(entry & 0x7FFF0000u, 0u);
-            EXPECT_NEAR(static_cast<double>(entry & 0xFFFF), 32768.0, 100.0);
-            invalid += (entry & RawInvalidBit) ? 1 : 0;
+            EXPECT_EQ(entry & ~(RawEntryInvalid | RawEntryCountMask), 0u);
+            EXPECT_NEAR(static_cast<double>(entry & RawEntryCountMask), 32768.0, 100.0);
+            invalid += (entry & RawEntryInvalid) ? 1 : 0;
         }
     }
     EXPECT_GT(invalid, 0);

@@ -1,16 +1,15 @@
-// A good simulated board of each profile passes the station's tests in panel order on one
-// connection, as Test All runs them: the jig and the stored calibration carry over between them.
-#include "SimStationSteps.h"
-#include "SimTestSupport.h"
-
+// A good simulated board of each profile passes the station's tests (the step copies of
+// testsupport/) in panel order on one connection, as Test All runs them: the jig and the stored
+// calibration carry over between them.
 #include "SimProfile.h"
 #include "SimRanges.h"
+
+#include "testsupport/SimStationSteps.h"
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <string>
-
 #include <string>
 
 using namespace KorvexSimTest;
@@ -46,9 +45,6 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
     EXPECT_EQ(loopback.Status, 0u);
     EXPECT_EQ(loopback.AToBFailures + loopback.BToAFailures + loopback.UserDioFailures, 0);
 
-    const TStepReport voltages = CalibrationVoltages(handle, profile.ChannelCount);
-    EXPECT_TRUE(voltages.Passed()) << "Calibration Voltages\n" << Describe(voltages);
-
     struct TInput {
         const char* Name;
         TInputTest Test;
@@ -65,7 +61,7 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
     EXPECT_TRUE(adCal.Report.Passed()) << "A/D Calibrate\n" << Describe(adCal.Report);
 
     if (profile.HasDacs) {
-        ASSERT_EQ(DAC_RecordRange(handle, -1, KorvexSim::RangeBip10V), 0u); // D/A Ranges, dialog preset
+        ASSERT_EQ(DAC_RecordRange(handle, -1, RangeBip10V), 0u); // D/A Ranges, dialog preset
         const uint16_t ramp[4] = {5461, 60074, 5461, 60074};               // a step of D/A Ramp
         EXPECT_EQ(DAC_Enable(handle), 0u);
         EXPECT_EQ(DAC_OutputNCounts(handle, 4, ramp), 0u);

@@ -1,10 +1,11 @@
 // Model check: the station's A/D Calibrate and D/A Calibrate arithmetic, run against the
 // simulated board, must pass on good boards and fail on the faults made for them.
-#include "SimStationSteps.h"
-#include "SimTestSupport.h"
-
-#include "SimAdc.h"
 #include "SimRanges.h"
+
+#include "testsupport/SimStationSteps.h"
+#include "testsupport/SimTestSupport.h"
+
+#include "devicelib/KorvexCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,14 @@ namespace {
 std::pair<double, double> CalibratedSources(KorvexHandle handle, uint32_t channels, uint32_t rangeIndex)
 {
     std::vector<double> buffer(channels);
-    const bool bipolar = (rangeIndex & 1) != 0;
+    const bool bipolar = RangeIndexBipolar(rangeIndex);
     ADC_SetRange(handle, -1, rangeIndex);
-    ADC_SetCalMode(handle, bipolar ? KorvexSim::CalModeBipRef : KorvexSim::CalModeUniRef);
+    ADC_SetCalMode(handle, bipolar ? CalModeBipRef : CalModeUniRef);
     ADC_ImmediateGetScanV(handle, buffer.data(), nullptr, nullptr);
     const double reference = buffer[0];
-    ADC_SetCalMode(handle, bipolar ? KorvexSim::CalModeBipGround : KorvexSim::CalModeUniGround);
+    ADC_SetCalMode(handle, bipolar ? CalModeBipGround : CalModeUniGround);
     ADC_ImmediateGetScanV(handle, buffer.data(), nullptr, nullptr);
-    ADC_SetCalMode(handle, 0);
+    ADC_SetCalMode(handle, CalModeOff);
     return {reference - buffer[0], buffer[0]};
 }
 
@@ -50,7 +51,7 @@ TEST_P(GoodBoardAdCalibrate, EveryRangeWithinLimitsAndCalibrationApplied)
         EXPECT_GE(result.Scale[i], 0.95);
         EXPECT_LE(result.Scale[i], 1.0);
         EXPECT_LE(std::fabs(result.Offset[i]), 1024.0);
-        if ((i & 1) == 0) {
+        if (!RangeIndexBipolar(i)) {
             EXPECT_LE(result.Offset[i], 0.0) << "a unipolar range must reach zero";
         }
     }

@@ -3,7 +3,8 @@
 #include "SimCallGate.h"
 
 #include "SimStatus.h"
-#include "SimTestSupport.h"
+
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include "SimTraits.h"
 
+#include "devicelib/KorvexCodes.h"
+
 #include <array>
 #include <cstdint>
 
 namespace KorvexSim {
-
-inline constexpr int32_t DacCount = 4;
 
 class TSimDac {
 public:

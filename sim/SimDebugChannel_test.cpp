@@ -2,7 +2,8 @@
 #include "SimDebugChannel.h"
 
 #include "SimStatus.h"
-#include "SimTestSupport.h"
+
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,13 @@ struct TDebugChannel : testing::Test {
 
 TEST_F(TDebugChannel, WritesEchoAndSetDirectionThenLevels)
 {
-    ASSERT_EQ(Send(DebugUserDioWrite, {'H', 0xFE, 0, 0, 0}), StatusOk);
-    EXPECT_EQ(Reply, (std::array<uint8_t, 5>{'H', 0xFE, 0, 0, 0}));
-    ASSERT_EQ(Send(DebugUserDioWrite, {'L', 0x01, 0, 0, 0}), StatusOk);
-    EXPECT_EQ(Reply, (std::array<uint8_t, 5>{'L', 0x01, 0, 0, 0}));
-    ASSERT_EQ(Send(DebugUserDioRead, {'L'}), StatusOk);
+    ASSERT_EQ(Send(DebugCmdUserDioConfigure, {DebugUserDioDirection, 0xFE, 0, 0, 0}), StatusOk);
+    EXPECT_EQ(Reply, (std::array<uint8_t, 5>{DebugUserDioDirection, 0xFE, 0, 0, 0}));
+    ASSERT_EQ(Send(DebugCmdUserDioConfigure, {DebugUserDioLevels, 0x01, 0, 0, 0}), StatusOk);
+    EXPECT_EQ(Reply, (std::array<uint8_t, 5>{DebugUserDioLevels, 0x01, 0, 0, 0}));
+    ASSERT_EQ(Send(DebugCmdUserDioRead, {DebugUserDioLevels}), StatusOk);
     // Bit 0 drives 1; the jig ties bits 1 and 7 to it; the rest read the pull-downs.
-    EXPECT_EQ(Reply, (std::array<uint8_t, 5>{0x4C, 0x83, 0xFE, 0x01, 0x00}));
+    EXPECT_EQ(Reply, (std::array<uint8_t, 5>{DebugUserDioLevels, 0x83, 0xFE, 0x01, 0x00}));
 }
 
 TEST_F(TDebugChannel, MalformedRequestsAreRefusedAndChangeNothing)
@@ -42,14 +43,14 @@ TEST_F(TDebugChannel, MalformedRequestsAreRefusedAndChangeNothing)
         std::vector<uint8_t> Request;
     };
     const std::vector<TCase> cases{
-        {DebugUserDioWrite, {'H', 0x00, 0, 0}},
-        {DebugUserDioWrite, {'H', 0x00, 0, 0, 0, 0}},
-        {DebugUserDioWrite, {'X', 0x00, 0, 0, 0}},
-        {DebugUserDioWrite, {}},
-        {DebugUserDioRead, {}},
-        {DebugUserDioRead, {'H'}},
-        {DebugUserDioRead, {'L', 'L'}},
-        {0x0999, {'L'}},
+        {DebugCmdUserDioConfigure, {DebugUserDioDirection, 0x00, 0, 0}},
+        {DebugCmdUserDioConfigure, {DebugUserDioDirection, 0x00, 0, 0, 0, 0}},
+        {DebugCmdUserDioConfigure, {'X', 0x00, 0, 0, 0}},
+        {DebugCmdUserDioConfigure, {}},
+        {DebugCmdUserDioRead, {}},
+        {DebugCmdUserDioRead, {DebugUserDioDirection}},
+        {DebugCmdUserDioRead, {DebugUserDioLevels, DebugUserDioLevels}},
+        {0x0999, {DebugUserDioLevels}},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(testing::Message() << "command " << test.Command << ", " << test.Request.size() << " bytes");
@@ -69,11 +70,11 @@ TEST(DebugChannelCall, RepliesPassTheStationsChecksAndRespectTheBuffer)
     ASSERT_EQ(KorvexSimTest::Dio3Read(board.Handle(), value), 0u);
     EXPECT_EQ(value & 0x83, 0x83);
 
-    const uint8_t request[5] = {'L', 0x00, 0, 0, 0};
+    const uint8_t request[5] = {DebugUserDioLevels, 0x00, 0, 0, 0};
     uint8_t reply[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
     uint16_t replyCommand = 0;
     int32_t replyLength = 4;
-    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugUserDioWrite, 5, request, &replyCommand, &replyLength, reply),
+    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, request, &replyCommand, &replyLength, reply),
               StatusBufferTooSmall);
     EXPECT_EQ(replyLength, DebugReplyLength) << "says how much it needs";
     EXPECT_EQ(reply[0], 0xAA);
@@ -81,12 +82,12 @@ TEST(DebugChannelCall, RepliesPassTheStationsChecksAndRespectTheBuffer)
     EXPECT_EQ(value & 0x83, 0x83) << "the refused message was not carried out";
 
     replyLength = -1;
-    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugUserDioWrite, 5, request, &replyCommand, &replyLength, reply),
+    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, request, &replyCommand, &replyLength, reply),
               StatusBufferTooSmall);
     replyLength = 5;
-    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugUserDioWrite, -1, request, &replyCommand, &replyLength, reply),
+    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, -1, request, &replyCommand, &replyLength, reply),
               StatusBadArgument);
-    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugUserDioWrite, 5, nullptr, &replyCommand, &replyLength, reply),
+    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, nullptr, &replyCommand, &replyLength, reply),
               StatusBadArgument);
 }
 

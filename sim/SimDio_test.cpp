@@ -1,7 +1,7 @@
 // Digital I/O as the DIO Pullup and DIO Loopback tests see it: pull levels, the jig's loops,
 // and the DIO faults.
-#include "SimStationSteps.h"
-#include "SimTestSupport.h"
+#include "testsupport/SimStationSteps.h"
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 
 #include "SimFunctions.h"
 
+#include "devicelib/KorvexCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -30,7 +32,7 @@ struct TSimFaults {
     std::map<uint32_t, double> InputOffsetVolts; // channel -> volts
 
     // Analog output.
-    std::array<std::optional<double>, 4> DacGainPercent{};
+    std::array<std::optional<double>, DacCount> DacGainPercent{};
     uint8_t DacDeadMask = 0;
 
     // Calls: a fixed status for a function; no answer at all after a number of calls.

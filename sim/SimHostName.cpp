@@ -1,7 +1,11 @@
 #include "SimHostName.h"
 
+#include "devicelib/KorvexCodes.h"
+
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace KorvexSim {
@@ -53,153 +57,235 @@ void SetBit(T& mask, uint64_t bit, bool on)
     mask = on ? static_cast<T>(mask | one) : static_cast<T>(mask & ~one);
 }
 
-std::optional<uint32_t> DacRangeByName(std::string_view name)
+void StickLine(TSimFaults& faults, uint32_t line, bool level)
 {
-    if (name == "0-5")
-        return RangeUni5V;
-    if (name == "pm5")
-        return RangeBip5V;
-    if (name == "0-10")
-        return RangeUni10V;
-    if (name == "pm10")
-        return RangeBip10V;
-    if (name == "none")
-        return 0u; // a board whose ranges were never recorded
+    SetBit(faults.DioStuckMask, line, true);
+    SetBit(faults.DioStuckLevels, line, level);
+}
+
+void StickUserBit(TSimFaults& faults, uint32_t bit, bool level)
+{
+    SetBit(faults.UserStuckMask, bit, true);
+    SetBit(faults.UserStuckLevels, bit, level);
+}
+
+struct TNamedValue {
+    std::string_view Name;
+    uint32_t Value;
+};
+
+constexpr std::array<TNamedValue, 5> DacRangeNames{{
+    {"pm10", RangeBip10V},
+    {"pm5", RangeBip5V},
+    {"0-10", RangeUni10V},
+    {"0-5", RangeUni5V},
+    {"none", 0}, // a board whose ranges were never recorded
+}};
+
+constexpr std::array<TNamedValue, 4> JigPinNames{{
+    {"auto", static_cast<uint32_t>(TSimJigPin::Auto)},
+    {"ground", static_cast<uint32_t>(TSimJigPin::Ground)},
+    {"plus10", static_cast<uint32_t>(TSimJigPin::Plus10)},
+    {"minus10", static_cast<uint32_t>(TSimJigPin::Minus10)},
+}};
+
+// How an option's value is written. Channels and DACs are the board's: a channel the profile does
+// not have, or any DAC on a board without DACs, is refused.
+enum class TForm {
+    None,           // no value
+    Line,           // a DIO line, 0-15
+    UserBit,        // a user-DIO bit, 0-7
+    Volts,          // a decimal within ± the kind's limit
+    Percent,        // a decimal within ±50
+    ChannelVolts,   // C=V: an input, volts within ±20
+    Dac,            // a DAC, 0-3
+    DacPercent,     // D=P: a DAC, percent within ±50
+    DacRangeName,   // one of DacRangeNames
+    JigPinName,     // one of JigPinNames
+    FunctionStatus, // F=N: a function that takes a handle, a status 1 to 2^32-1
+    Count,          // an integer up to the kind's largest
+};
+
+struct TValueKind {
+    TForm Form;
+    double Limit = 0.0;  // Volts
+    uint64_t Largest = 0; // Count
+};
+
+constexpr TValueKind NoValue{TForm::None};
+constexpr TValueKind Line{TForm::Line};
+constexpr TValueKind UserBit{TForm::UserBit};
+constexpr TValueKind Volts(double limit) { return {TForm::Volts, limit}; }
+constexpr TValueKind Percent{TForm::Percent};
+constexpr TValueKind ChannelVolts{TForm::ChannelVolts};
+constexpr TValueKind Dac{TForm::Dac};
+constexpr TValueKind DacPercent{TForm::DacPercent};
+constexpr TValueKind DacRangeName{TForm::DacRangeName};
+constexpr TValueKind JigPinName{TForm::JigPinName};
+constexpr TValueKind FunctionStatus{TForm::FunctionStatus};
+constexpr TValueKind Count(uint64_t largest) { return {TForm::Count, 0.0, largest}; }
+
+constexpr uint64_t LastLine = 15;
+constexpr uint64_t LastUserBit = 7;
+constexpr double MaxPercent = 50.0;
+constexpr double MaxInputOffsetVolts = 20.0;
+constexpr uint64_t MaxUint32 = 0xFFFFFFFFull;
+
+// A value as its kind reads it.
+struct TValue {
+    uint32_t Index = 0;  // the line, bit, channel, DAC or function
+    uint64_t Number = 0; // the count, the status or the named value
+    double Real = 0.0;   // volts or percent
+};
+
+std::optional<TValue> IndexValue(std::optional<uint64_t> index)
+{
+    if (!index)
+        return std::nullopt;
+    TValue value;
+    value.Index = static_cast<uint32_t>(*index);
+    return value;
+}
+
+std::optional<TValue> NumberValue(std::optional<uint64_t> number)
+{
+    if (!number)
+        return std::nullopt;
+    TValue value;
+    value.Number = *number;
+    return value;
+}
+
+std::optional<TValue> RealValue(std::optional<double> real)
+{
+    if (!real)
+        return std::nullopt;
+    TValue value;
+    value.Real = *real;
+    return value;
+}
+
+// I=R: an index up to lastIndex, a real within ±limit.
+std::optional<TValue> IndexRealValue(std::string_view text, uint64_t lastIndex, double limit)
+{
+    const auto pair = SplitAt(text, '=');
+    if (!pair)
+        return std::nullopt;
+    const auto index = ParseUnsigned(pair->first, lastIndex);
+    const auto real = ParseReal(pair->second, limit);
+    if (!index || !real)
+        return std::nullopt;
+    TValue value;
+    value.Index = static_cast<uint32_t>(*index);
+    value.Real = *real;
+    return value;
+}
+
+std::optional<TValue> NamedValue(std::span<const TNamedValue> names, std::string_view text)
+{
+    for (const TNamedValue& named : names)
+        if (named.Name == text)
+            return NumberValue(named.Value);
     return std::nullopt;
 }
 
-std::optional<TSimJigPin> JigPinByName(std::string_view name)
+std::optional<TValue> FunctionStatusValue(std::string_view text)
 {
-    if (name == "auto")
-        return TSimJigPin::Auto;
-    if (name == "ground")
-        return TSimJigPin::Ground;
-    if (name == "plus10")
-        return TSimJigPin::Plus10;
-    if (name == "minus10")
-        return TSimJigPin::Minus10;
+    const auto pair = SplitAt(text, '=');
+    if (!pair)
+        return std::nullopt;
+    const auto function = FunctionFromName(pair->first);
+    const auto status = ParseUnsigned(pair->second, MaxUint32);
+    if (!function || !TakesHandle(*function) || !status || *status == 0)
+        return std::nullopt;
+    TValue value;
+    value.Index = static_cast<uint32_t>(*function);
+    value.Number = *status;
+    return value;
+}
+
+// The value of an option of this kind; nothing when it is missing, stray or does not parse.
+std::optional<TValue> ReadValue(TValueKind kind, const std::optional<std::string_view>& text,
+                                const TSimProfile& profile)
+{
+    if (kind.Form == TForm::None)
+        return text ? std::nullopt : std::optional{TValue{}};
+    if (!text)
+        return std::nullopt;
+    const auto lastDac = static_cast<uint64_t>(DacCount - 1);
+    switch (kind.Form) {
+    case TForm::None:
+        break;
+    case TForm::Line:
+        return IndexValue(ParseUnsigned(*text, LastLine));
+    case TForm::UserBit:
+        return IndexValue(ParseUnsigned(*text, LastUserBit));
+    case TForm::Volts:
+        return RealValue(ParseReal(*text, kind.Limit));
+    case TForm::Percent:
+        return RealValue(ParseReal(*text, MaxPercent));
+    case TForm::ChannelVolts:
+        return IndexRealValue(*text, profile.ChannelCount - 1, MaxInputOffsetVolts);
+    case TForm::Dac:
+        return profile.HasDacs ? IndexValue(ParseUnsigned(*text, lastDac)) : std::nullopt;
+    case TForm::DacPercent:
+        return profile.HasDacs ? IndexRealValue(*text, lastDac, MaxPercent) : std::nullopt;
+    case TForm::DacRangeName:
+        return profile.HasDacs ? NamedValue(DacRangeNames, *text) : std::nullopt;
+    case TForm::JigPinName:
+        return NamedValue(JigPinNames, *text);
+    case TForm::FunctionStatus:
+        return FunctionStatusValue(*text);
+    case TForm::Count:
+        return NumberValue(ParseUnsigned(*text, kind.Largest));
+    }
     return std::nullopt;
 }
+
+using TConfig = TSimHostConfig;
+
+struct TOption {
+    std::string_view Name;
+    TValueKind Kind;
+    void (*Set)(TConfig& config, const TValue& value);
+};
+
+// Every option of the host name; README.md documents each (a test holds the two to each other).
+constexpr std::array<TOption, 19> Options{{
+    // Board variant and test options
+    {"pulldown", NoValue, [](TConfig& c, const TValue&) { c.PullDown = true; }},
+    {"dac-range", DacRangeName, [](TConfig& c, const TValue& v) { c.DacRangeCode = static_cast<uint32_t>(v.Number); }},
+    {"jig", JigPinName, [](TConfig& c, const TValue& v) { c.JigPin = static_cast<TSimJigPin>(v.Number); }},
+    {"latency-ms", Count(10000), [](TConfig& c, const TValue& v) { c.LatencyMs = static_cast<uint32_t>(v.Number); }},
+    // Faults
+    {"dio-stuck0", Line, [](TConfig& c, const TValue& v) { StickLine(c.Faults, v.Index, false); }},
+    {"dio-stuck1", Line, [](TConfig& c, const TValue& v) { StickLine(c.Faults, v.Index, true); }},
+    {"no-pull", Line, [](TConfig& c, const TValue& v) { SetBit(c.Faults.DioNoPullMask, v.Index, true); }},
+    {"udio-stuck0", UserBit, [](TConfig& c, const TValue& v) { StickUserBit(c.Faults, v.Index, false); }},
+    {"udio-stuck1", UserBit, [](TConfig& c, const TValue& v) { StickUserBit(c.Faults, v.Index, true); }},
+    {"udio-no-pull", UserBit, [](TConfig& c, const TValue& v) { SetBit(c.Faults.UserNoPullMask, v.Index, true); }},
+    {"ref", Volts(2.0), [](TConfig& c, const TValue& v) { c.Faults.RefVolts = v.Real; }},
+    {"gnd", Volts(2.0), [](TConfig& c, const TValue& v) { c.Faults.GndVolts = v.Real; }},
+    {"adc-offset", Volts(1.0), [](TConfig& c, const TValue& v) { c.Faults.AdcOffsetVolts = v.Real; }},
+    {"adc-gain", Percent, [](TConfig& c, const TValue& v) { c.Faults.AdcGainPercent = v.Real; }},
+    {"ain-offset", ChannelVolts, [](TConfig& c, const TValue& v) { c.Faults.InputOffsetVolts[v.Index] = v.Real; }},
+    {"dac-gain", DacPercent, [](TConfig& c, const TValue& v) { c.Faults.DacGainPercent[v.Index] = v.Real; }},
+    {"dac-dead", Dac, [](TConfig& c, const TValue& v) { SetBit(c.Faults.DacDeadMask, v.Index, true); }},
+    {"fail", FunctionStatus,
+     [](TConfig& c, const TValue& v) { c.Faults.FailStatus[v.Index] = static_cast<uint32_t>(v.Number); }},
+    {"dead-after", Count(MaxUint32), [](TConfig& c, const TValue& v) { c.Faults.DeadAfterCalls = v.Number; }},
+}};
 
 // One option; false when it is unknown, lacks or has a stray value, or its value does not parse.
-bool ApplyOption(TSimHostConfig& config, std::string_view name, std::optional<std::string_view> value)
+bool ApplyOption(TConfig& config, std::string_view name, const std::optional<std::string_view>& text)
 {
-    TSimFaults& faults = config.Faults;
-    const TSimProfile& profile = *config.Profile;
-
-    if (name == "pulldown") {
-        config.PullDown = true;
-        return !value;
-    }
-    if (!value)
-        return false;
-
-    if (name == "jig") {
-        const auto pin = JigPinByName(*value);
-        if (pin)
-            config.JigPin = *pin;
-        return pin.has_value();
-    }
-    if (name == "latency-ms") {
-        const auto ms = ParseUnsigned(*value, 10000);
-        if (ms)
-            config.LatencyMs = static_cast<uint32_t>(*ms);
-        return ms.has_value();
-    }
-    if (name == "dio-stuck0" || name == "dio-stuck1" || name == "no-pull") {
-        const auto line = ParseUnsigned(*value, 15);
-        if (!line)
-            return false;
-        if (name == "no-pull") {
-            SetBit(faults.DioNoPullMask, *line, true);
-        } else {
-            SetBit(faults.DioStuckMask, *line, true);
-            SetBit(faults.DioStuckLevels, *line, name == "dio-stuck1");
-        }
-        return true;
-    }
-    if (name == "udio-stuck0" || name == "udio-stuck1" || name == "udio-no-pull") {
-        const auto bit = ParseUnsigned(*value, 7);
-        if (!bit)
-            return false;
-        if (name == "udio-no-pull") {
-            SetBit(faults.UserNoPullMask, *bit, true);
-        } else {
-            SetBit(faults.UserStuckMask, *bit, true);
-            SetBit(faults.UserStuckLevels, *bit, name == "udio-stuck1");
-        }
-        return true;
-    }
-    if (name == "ref" || name == "gnd") {
-        const auto volts = ParseReal(*value, 2.0);
-        if (volts)
-            (name == "ref" ? faults.RefVolts : faults.GndVolts) = *volts;
-        return volts.has_value();
-    }
-    if (name == "adc-gain") {
-        const auto percent = ParseReal(*value, 50.0);
-        if (percent)
-            faults.AdcGainPercent = *percent;
-        return percent.has_value();
-    }
-    if (name == "adc-offset") {
-        const auto volts = ParseReal(*value, 1.0);
-        if (volts)
-            faults.AdcOffsetVolts = *volts;
-        return volts.has_value();
-    }
-    if (name == "ain-offset") {
-        const auto pair = SplitAt(*value, '=');
-        if (!pair)
-            return false;
-        const auto channel = ParseUnsigned(pair->first, profile.ChannelCount - 1);
-        const auto volts = ParseReal(pair->second, 20.0);
-        if (!channel || !volts)
-            return false;
-        faults.InputOffsetVolts[static_cast<uint32_t>(*channel)] = *volts;
-        return true;
-    }
-    if (name == "dac-range" || name == "dac-gain" || name == "dac-dead") {
-        if (!profile.HasDacs)
-            return false;
-        if (name == "dac-range") {
-            const auto code = DacRangeByName(*value);
-            if (code)
-                config.DacRangeCode = *code;
-            return code.has_value();
-        }
-        if (name == "dac-dead") {
-            const auto dac = ParseUnsigned(*value, 3);
-            if (dac)
-                SetBit(faults.DacDeadMask, *dac, true);
-            return dac.has_value();
-        }
-        const auto pair = SplitAt(*value, '=');
-        if (!pair)
-            return false;
-        const auto dac = ParseUnsigned(pair->first, 3);
-        const auto percent = ParseReal(pair->second, 50.0);
-        if (!dac || !percent)
-            return false;
-        faults.DacGainPercent[*dac] = *percent;
-        return true;
-    }
-    if (name == "fail") {
-        const auto pair = SplitAt(*value, '=');
-        if (!pair)
-            return false;
-        const auto function = FunctionFromName(pair->first);
-        const auto status = ParseUnsigned(pair->second, 0xFFFFFFFFull);
-        if (!function || !TakesHandle(*function) || !status || *status == 0)
-            return false;
-        faults.FailStatus[static_cast<size_t>(*function)] = static_cast<uint32_t>(*status);
-        return true;
-    }
-    if (name == "dead-after") {
-        const auto calls = ParseUnsigned(*value, 0xFFFFFFFFull);
-        if (calls)
-            faults.DeadAfterCalls = *calls;
-        return calls.has_value();
+    for (const TOption& option : Options) {
+        if (option.Name != name)
+            continue;
+        const std::optional<TValue> value = ReadValue(option.Kind, text, *config.Profile);
+        if (value)
+            option.Set(config, *value);
+        return value.has_value();
     }
     return false;
 }
@@ -241,6 +327,14 @@ std::optional<TSimHostConfig> ParseHostName(std::string_view host)
         rest.remove_prefix(end + 1);
     }
     return config;
+}
+
+std::vector<std::string_view> HostOptionNames()
+{
+    std::vector<std::string_view> names;
+    for (const TOption& option : Options)
+        names.push_back(option.Name);
+    return names;
 }
 
 } // namespace KorvexSim

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace KorvexSim {
 
@@ -27,5 +28,7 @@ struct TSimHostConfig {
 };
 
 std::optional<TSimHostConfig> ParseHostName(std::string_view host);
+// The option names the grammar knows, without their values ("dio-stuck0", "fail", ...).
+std::vector<std::string_view> HostOptionNames();
 
 } // namespace KorvexSim

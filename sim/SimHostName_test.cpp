@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace KorvexSim;
 
@@ -132,6 +135,102 @@ TEST(HostName, UnknownOrMalformedNamesAreRefused)
     };
     for (const char* host : hosts)
         EXPECT_FALSE(ParseHostName(host).has_value()) << host;
+}
+
+// Each value is taken up to its limit and refused just past it, so that a wrong limit
+// shows here.
+TEST(HostName, ValuesAreTakenUpToTheirLimits)
+{
+    struct TCase {
+        const char* Host;
+        bool Accepted;
+    };
+    const std::vector<TCase> cases{
+        {"sim-64/dio-stuck0:15", true},
+        {"sim-64/no-pull:16", false},
+        {"sim-64/no-pull:0xf", true},
+        {"sim-64/udio-stuck1:7", true},
+        {"sim-64/udio-no-pull:8", false},
+        {"sim-64/ref:-2", true},
+        {"sim-64/gnd:2.01", false},
+        {"sim-64/adc-offset:-1", true},
+        {"sim-64/adc-offset:1.5", false}, // a tighter limit than the internal sources'
+        {"sim-64/adc-gain:-50", true},
+        {"sim-64/adc-gain:50.1", false},
+        {"sim-64/ain-offset:63=20", true},
+        {"sim-64/ain-offset:63=-20.5", false},
+        {"sim-64/ain-offset:64=0", false},
+        {"sim-128/ain-offset:127=-20", true},
+        {"sim-64/ain-offset:=1", false},
+        {"sim-16/dac-dead:3", true},
+        {"sim-16/dac-dead:4", false},
+        {"sim-64/dac-gain:0=50", true},
+        {"sim-64/dac-gain:0=51", false},
+        {"sim-64/dac-gain:0", false},
+        {"sim-64nd/dac-range:pm10", false},
+        {"sim-64/dac-range:0-10", true},
+        {"sim-64/jig:auto", true},
+        {"sim-64/fail:DAC_Enable=1", true},
+        {"sim-64/fail:DAC_Enable=", false},
+        {"sim-64/latency-ms:0", true},
+        {"sim-64/latency-ms:10000", true},
+        {"sim-64/dead-after:4294967295", true},
+        {"sim-64/dead-after:4294967296", false},
+        {"sim-64/ref", false},
+        {"sim-64/dac-dead", false},
+        {"sim-64/latency-ms", false},
+    };
+    for (const TCase& test : cases)
+        EXPECT_EQ(ParseHostName(test.Host).has_value(), test.Accepted) << test.Host;
+}
+
+// The option names of one table of README.md: the backticked names in the first column of the
+// table under the line that starts with `heading`, without their values ("`dio-stuck0:N`,
+// `dio-stuck1:N`" gives dio-stuck0 and dio-stuck1). Empty when there is no such table.
+std::vector<std::string> ReadmeTableNames(const std::vector<std::string>& lines, const std::string& heading)
+{
+    const auto startsWith = [](const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; };
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, heading); });
+    if (line == lines.end())
+        return {};
+    line = std::find_if(line + 1, lines.end(), [](const std::string& l) { return !l.empty(); });
+    std::vector<std::string> names;
+    for (int row = 0; line != lines.end() && startsWith(*line, "|"); ++line, ++row) {
+        if (row < 2)
+            continue; // the column titles and the rule under them
+        const std::string cell = line->substr(1, line->find('|', 1) - 1);
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            const size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos)
+                break;
+            const std::string option = cell.substr(open + 1, close - open - 1);
+            names.push_back(option.substr(0, option.find(':')));
+            open = close;
+        }
+    }
+    return names;
+}
+
+TEST(HostName, OptionTableHasExactlyTheOptionsTheReadmeLists)
+{
+    std::ifstream readme(KORVEXSIM_README);
+    ASSERT_TRUE(readme) << "cannot read " << KORVEXSIM_README;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(readme, line);)
+        lines.push_back(line);
+
+    std::vector<std::string> documented;
+    for (const char* heading : {"Board variant and test options", "Faults"}) {
+        const std::vector<std::string> names = ReadmeTableNames(lines, heading);
+        EXPECT_FALSE(names.empty()) << "no option table under \"" << heading << "\"";
+        documented.insert(documented.end(), names.begin(), names.end());
+    }
+    std::vector<std::string> known;
+    for (const std::string_view name : HostOptionNames())
+        known.emplace_back(name);
+    std::sort(documented.begin(), documented.end());
+    std::sort(known.begin(), known.end());
+    EXPECT_EQ(known, documented) << "the option table, then README.md's";
 }
 
 } // namespace

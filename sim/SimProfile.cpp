@@ -1,18 +1,29 @@
 #include "SimProfile.h"
 
+#include "devicelib/KorvexCodes.h"
+
 #include <array>
 
 namespace KorvexSim {
 
 namespace {
 
-// Feature byte: bit 2 set = no DACs; bits 4-5: 0 = 64 channels, 1 = 128 on submuxes, 3 = 16.
 constexpr std::array<TSimProfile, 4> Profiles{{
-    {"sim-64", 64, false, true, 0x00, 2},
-    {"sim-128", 128, true, false, 0x14, 4},
-    {"sim-16", 16, false, true, 0x30, 0},
-    {"sim-64nd", 64, false, false, 0x04, 2},
+    {"sim-64", 64, false, true, MakeFeatureByte(FeatureChannels64, true), 2},
+    {"sim-128", 128, true, false, MakeFeatureByte(FeatureChannels128Mux32, false), 4},
+    {"sim-16", 16, false, true, MakeFeatureByte(FeatureChannels16, true), 0},
+    {"sim-64nd", 64, false, false, MakeFeatureByte(FeatureChannels64, false), 2},
 }};
+
+// The station sizes its scan buffers for the largest board.
+constexpr bool EveryProfileFitsTheStation()
+{
+    for (const TSimProfile& profile : Profiles)
+        if (profile.ChannelCount > static_cast<uint32_t>(MaxChannelCount))
+            return false;
+    return true;
+}
+static_assert(EveryProfileFitsTheStation(), "a profile with more inputs than MaxChannelCount");
 
 } // namespace
 

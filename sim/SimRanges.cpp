@@ -6,57 +6,77 @@ namespace KorvexSim {
 
 namespace {
 
-struct TCodeEntry {
-    uint32_t Code;
-    bool Bipolar;
-    double FullScale;
-    int Slot;
-};
+// The simulator's reading of a code: its third and fourth bytes are the full scale in volts,
+// two digits ("01", "10", "58"), or a digit and a Latin-1 fraction (0xBC ¼, 0xBD ½). 0 when
+// they are neither.
+constexpr double TagFullScale(uint32_t code)
+{
+    const auto digit = [](uint32_t byte) { return byte >= '0' && byte <= '9' ? static_cast<int>(byte - '0') : -1; };
+    const int first = digit((code >> 16) & 0xFF);
+    const uint32_t second = code >> 24;
+    if (first < 0)
+        return 0.0;
+    if (digit(second) >= 0)
+        return 10.0 * first + digit(second);
+    if (second == 0xBC)
+        return first + 0.25;
+    if (second == 0xBD)
+        return first + 0.5;
+    return 0.0;
+}
 
-// The two tag digits are read as full-scale volts; 0xBC and 0xBD add a quarter and a half.
-// Codes that match a range index share its calibration slot.
-constexpr std::array<TCodeEntry, 15> Codes{{
-    {0x31303055, false, 1.0, 6},
-    {0x32303055, false, 2.0, 4},
-    {0x35303055, false, 5.0, 2},
-    {0x30313055, false, 10.0, 0},
-    {0x3130E142, true, 1.0, 7},
-    {0x3230E142, true, 2.0, 5},
-    {0x3530E142, true, 5.0, 3},
-    {0x3031E142, true, 10.0, 1},
-    {0x3231E142, true, 12.0, -1},
-    {0x3331E142, true, 13.0, -1},
-    {0x3032E142, true, 20.0, -1},
-    {0x3432E142, true, 24.0, -1},
-    {0x3835E142, true, 58.0, -1},
-    {0xBC31E142, true, 1.25, -1},
-    {0xBD32E142, true, 2.5, -1},
-}};
+// A code that names the range of an index shares that index's calibration slot.
+constexpr int SlotOf(bool bipolar, double fullScale)
+{
+    for (uint32_t index = 0; index < RangeIndexCount; ++index)
+        if (RangeIndexBipolar(index) == bipolar && RangeIndexFullScale(index) == fullScale)
+            return static_cast<int>(index);
+    return -1;
+}
+
+constexpr std::array<TSimRange, KnownRangeCodes.size()> MakeCodeRanges()
+{
+    std::array<TSimRange, KnownRangeCodes.size()> ranges{};
+    for (size_t i = 0; i < KnownRangeCodes.size(); ++i) {
+        const TRangeCode& known = KnownRangeCodes[i];
+        const double fullScale = TagFullScale(known.Code);
+        ranges[i] = TSimRange{known.Bipolar, fullScale, SlotOf(known.Bipolar, fullScale)};
+    }
+    return ranges;
+}
+
+// In the order of KnownRangeCodes.
+constexpr std::array<TSimRange, KnownRangeCodes.size()> CodeRanges = MakeCodeRanges();
+
+constexpr bool EveryCodeHasAFullScale()
+{
+    for (const TSimRange& range : CodeRanges)
+        if (!(range.FullScale > 0.0))
+            return false;
+    return true;
+}
+static_assert(EveryCodeHasAFullScale(), "a known range code whose full scale the simulator cannot read");
 
 } // namespace
 
 std::optional<TSimRange> RangeFromIndex(uint32_t index)
 {
-    if (index >= AdcSlotCount)
+    if (index >= RangeIndexCount)
         return std::nullopt;
-    TSimRange range;
-    range.Bipolar = (index & 1) != 0;
-    range.FullScale = 1.0 * ((index & 2) ? 1.0 : 2.0) * ((index & 4) ? 1.0 : 5.0);
-    range.Slot = static_cast<int>(index);
-    return range;
+    return TSimRange{RangeIndexBipolar(index), RangeIndexFullScale(index), static_cast<int>(index)};
 }
 
 std::optional<TSimRange> RangeFromCode(uint32_t code)
 {
-    for (const TCodeEntry& entry : Codes)
-        if (entry.Code == code)
-            return TSimRange{entry.Bipolar, entry.FullScale, entry.Slot};
-    return std::nullopt;
+    const TRangeCode* known = FindRangeCode(code);
+    if (!known)
+        return std::nullopt;
+    return CodeRanges[static_cast<size_t>(known - KnownRangeCodes.data())];
 }
 
 std::optional<TSimRange> AdcRangeFromArgument(uint32_t argument)
 {
-    if (argument < AdcSlotCount)
+    if (argument < RangeIndexCount)
         return RangeFromIndex(argument);
     return RangeFromCode(argument);
 }

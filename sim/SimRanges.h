@@ -1,26 +1,20 @@
-// Ranges of the board's analog inputs and outputs: range indexes 0-7 and the fifteen range codes.
+// How the simulator reads the board's ranges: range indexes 0-7 and the range codes of
+// devicelib/KorvexCodes.h, each as a polarity, a full scale and a calibration slot.
 #pragma once
+
+#include "devicelib/KorvexCodes.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace KorvexSim {
 
-// The range codes that the station names; the others are listed in SimRanges.cpp.
-inline constexpr uint32_t RangeUni1V = 0x31303055;  // "U001", 0 to 1 V
-inline constexpr uint32_t RangeUni5V = 0x35303055;  // "U005", 0 to 5 V
-inline constexpr uint32_t RangeUni10V = 0x30313055; // "U010", 0 to 10 V
-inline constexpr uint32_t RangeBip1V = 0x3130E142;  // ±1 V
-inline constexpr uint32_t RangeBip5V = 0x3530E142;  // ±5 V
-inline constexpr uint32_t RangeBip10V = 0x3031E142; // ±10 V
-
-inline constexpr uint32_t AdcSlotCount = 8; // one calibration slot per range index
 inline constexpr double CountsPerSpan = 65536.0;
 
 struct TSimRange {
     bool Bipolar = true;
     double FullScale = 10.0;
-    int Slot = 1; // calibration slot (the range index), -1 for codes without one
+    int Slot = 1; // calibration slot: one per range index, -1 for codes that name no index's range
 
     double Low() const { return Bipolar ? -FullScale : 0.0; }
     double Span() const { return Bipolar ? 2.0 * FullScale : FullScale; }

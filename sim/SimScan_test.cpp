@@ -4,7 +4,8 @@
 
 #include "SimProfile.h"
 #include "SimStatus.h"
-#include "SimTestSupport.h"
+
+#include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

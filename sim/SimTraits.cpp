@@ -22,7 +22,7 @@ TSimAnalogTraits DrawAnalogTraits(const TSimHostConfig& config, uint64_t seed)
     TSimAnalogTraits traits;
     traits.RefVolts = faults.RefVolts.value_or(0.9 + random.Uniform(-0.0005, 0.0005));
     traits.GndVolts = faults.GndVolts.value_or(random.Uniform(0.0008, 0.0020));
-    for (size_t slot = 0; slot < AdcSlotCount; ++slot) {
+    for (size_t slot = 0; slot < RangeIndexCount; ++slot) {
         const double gain = 1.0 + random.Uniform(0.0050, 0.0080);
         traits.AdcGain[slot] = faults.AdcGainPercent ? 1.0 + *faults.AdcGainPercent / 100.0 : gain;
         traits.AdcOffsetVolts[slot] = faults.AdcOffsetVolts.value_or(random.Uniform(0.0002, 0.0008));
@@ -41,7 +41,7 @@ TSimAnalogTraits DrawAnalogTraits(const TSimHostConfig& config, uint64_t seed)
             traits.InputOffsetVolts[channel] += volts;
     traits.SourceError = random.Uniform(-0.001, 0.001);
 
-    for (size_t dac = 0; dac < 4; ++dac) {
+    for (size_t dac = 0; dac < DacCount; ++dac) {
         const double gain = 1.0 + random.Uniform(-0.0025, 0.0025);
         traits.DacGain[dac] = faults.DacGainPercent[dac] ? 1.0 + *faults.DacGainPercent[dac] / 100.0 : gain;
         traits.DacOffsetCounts[dac] = random.Uniform(-12.0, 12.0);

@@ -1,9 +1,10 @@
-// The station's board tests, re-done in a few lines each against the simulated library, so the
-// model can be checked against what each test expects: same calls, same arithmetic, same limits.
-// Each step reports what would make the station's test fail.
+// Copies of the station's board tests, re-done in a few lines each against the simulated library,
+// so the model can be checked against what each test expects: same calls, same arithmetic, same
+// limits. Each step reports what would make the station's test fail. A copy goes once the
+// station's own procedure is tested end to end on the built library.
 #pragma once
 
-#include "SimProfile.h"
+#include "sim/SimProfile.h"
 
 #include "devicelib/KorvexDrv.h"
 
@@ -20,9 +21,6 @@ struct TStepReport {
 };
 
 std::string Describe(const TStepReport& report);
-
-// Calibration Voltages: internal ground and reference in the unipolar and bipolar 1 V ranges.
-TStepReport CalibrationVoltages(KorvexHandle handle, uint32_t channelCount);
 
 // The four jig-driven input tests; SE Unipolar includes its channel-1 sweep over the range indexes.
 enum class TInputTest { SeGround, SeUnipolar, SeBipolar, Differential };

@@ -1,8 +1,8 @@
 #include "SimStationSteps.h"
 
-#include "SimAdc.h"
-#include "SimRanges.h"
 #include "SimTestSupport.h"
+
+#include "devicelib/KorvexCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,6 @@
 #include <sstream>
 
 namespace KorvexSimTest {
-
-using KorvexSim::RangeBip10V;
-using KorvexSim::RangeBip1V;
-using KorvexSim::RangeUni10V;
-using KorvexSim::RangeUni1V;
 
 namespace {
 
@@ -32,39 +27,11 @@ std::string Text(const T&... parts)
 
 void ResetAdcRangeCals(KorvexHandle handle)
 {
-    for (uint32_t k = 0; k < 8; ++k)
+    for (uint32_t k = 0; k < RangeIndexCount; ++k)
         ADC_SetRangeCal(handle, k, 1.0, 0.0);
 }
 
-void CheckReading(KorvexHandle handle, uint32_t channelCount, TStepReport& report, const char* name,
-                  uint32_t calMode, uint32_t rangeCode, double expected, double tolerance)
-{
-    ADC_SetRange(handle, -1, rangeCode);
-    ADC_SetCalMode(handle, calMode);
-    std::vector<double> buffer(channelCount);
-    if (const uint32_t status = ADC_ImmediateGetScanV(handle, buffer.data(), nullptr, nullptr); status != 0) {
-        report.Failures.push_back(Text(name, ": Error ", status));
-        return;
-    }
-    if (!(std::fabs(buffer[0] - expected) <= tolerance))
-        report.Failures.push_back(Text(name, ": expected ", expected, "±", tolerance, ", got ", buffer[0]));
-}
-
-// The 15 range codes the station knows, and whether each is bipolar.
-int RangePolarity(uint32_t code)
-{
-    static constexpr std::array<uint32_t, 4> Unipolar{0x31303055, 0x32303055, 0x35303055, 0x30313055};
-    static constexpr std::array<uint32_t, 11> Bipolar{0x3130E142, 0x3230E142, 0x3530E142, 0x3031E142,
-                                                      0x3231E142, 0x3331E142, 0x3032E142, 0x3432E142,
-                                                      0x3835E142, 0xBC31E142, 0xBD32E142};
-    if (std::find(Unipolar.begin(), Unipolar.end(), code) != Unipolar.end())
-        return 0;
-    if (std::find(Bipolar.begin(), Bipolar.end(), code) != Bipolar.end())
-        return 1;
-    return -1;
-}
-
-// Part of A/D Calibrate: one run's context and its secant search.
+// A/D Calibrate: one run's context and its secant search.
 class TAdCalibrator {
 public:
     TAdCalibrator(KorvexHandle handle, uint32_t channelCount) : FHandle(handle), FBuffer(channelCount) {}
@@ -110,8 +77,8 @@ double TAdCalibrator::ReadCalInput()
 
 double TAdCalibrator::MeasureCalError(int kind, double value)
 {
-    const uint32_t groundMode = FBipolar ? KorvexSim::CalModeBipGround : KorvexSim::CalModeUniGround;
-    const uint32_t refMode = FBipolar ? KorvexSim::CalModeBipRef : KorvexSim::CalModeUniRef;
+    const uint32_t groundMode = FBipolar ? CalModeBipGround : CalModeUniGround;
+    const uint32_t refMode = FBipolar ? CalModeBipRef : CalModeUniRef;
     if (kind == 0) {
         ADC_SetRangeCal(FHandle, FRange, value, 0.0);
         ADC_SetCalMode(FHandle, refMode);
@@ -190,10 +157,10 @@ TAdCalReport TAdCalibrator::Run()
     ADC_SetDifferential(FHandle, -1, 0);
     ADC_SetChScan(FHandle, 0, 0);
     ADC_SetOversample(FHandle, 254);
-    for (uint32_t i = 0; i < 8 && !FFailed; ++i) {
+    for (uint32_t i = 0; i < RangeIndexCount && !FFailed; ++i) {
         ADC_SetRange(FHandle, -1, i);
         FRange = i;
-        FBipolar = (i & 1) != 0;
+        FBipolar = RangeIndexBipolar(i);
         FTarget = 0.9;
         FScale = SearchCalSetting(0, 0.95, 1.0);
         if (FFailed)
@@ -205,16 +172,16 @@ TAdCalReport TAdCalibrator::Run()
             break;
         }
         FTarget = 0.0;
-        ADC_SetCalMode(FHandle, FBipolar ? KorvexSim::CalModeBipGround : KorvexSim::CalModeUniGround);
+        ADC_SetCalMode(FHandle, FBipolar ? CalModeBipGround : CalModeUniGround);
         double offset = -MeasureCalError(1, 0.0);
         if (FFailed)
             break;
         offset *= 65536.0;
-        if (i & 1)
+        if (i & RangeIndexBipolarBit)
             offset /= 2.0;
-        if (!(i & 2))
+        if (!(i & RangeIndexNoDoubleBit))
             offset /= 2.0;
-        if (!(i & 4))
+        if (!(i & RangeIndexNoQuintupleBit))
             offset /= 5.0;
         FResult.Offset[i] = offset;
         if (std::fabs(offset) > 1024.0) {
@@ -232,7 +199,7 @@ TAdCalReport TAdCalibrator::Run()
     }
     if (FFailed)
         ResetAdcRangeCals(FHandle);
-    ADC_SetCalMode(FHandle, 0);
+    ADC_SetCalMode(FHandle, CalModeOff);
     return FResult;
 }
 
@@ -245,8 +212,8 @@ bool ReadDacOutputs(KorvexHandle handle, uint32_t channelCount, std::array<doubl
         if (ADC_ImmediateGetScanRaw(handle, buffer.data()) != 0)
             continue;
         for (size_t ch = 0; ch < 4; ++ch)
-            if (!(buffer[ch] & KorvexSim::RawInvalidBit))
-                samples[ch].push_back(static_cast<uint16_t>(buffer[ch] & 0xFFFF));
+            if (!(buffer[ch] & RawEntryInvalid))
+                samples[ch].push_back(static_cast<uint16_t>(buffer[ch] & RawEntryCountMask));
         if (std::all_of(samples.begin(), samples.end(), [](const auto& list) { return list.size() >= 16; })) {
             for (size_t ch = 0; ch < 4; ++ch) {
                 std::vector<uint16_t>& list = samples[ch];
@@ -269,25 +236,6 @@ std::string Describe(const TStepReport& report)
     for (const std::string& line : report.Failures)
         text += line + "\n";
     return text;
-}
-
-TStepReport CalibrationVoltages(KorvexHandle handle, uint32_t channelCount)
-{
-    TStepReport report;
-    if (const uint32_t status = ADC_Reset(handle); status != 0) {
-        report.Failures.push_back(Text("Error ", status, " from ADC_Reset."));
-        return report;
-    }
-    ResetAdcRangeCals(handle);
-    ADC_SetDifferential(handle, -1, 0);
-    ADC_SetChScan(handle, 0, 0);
-    ADC_SetOversample(handle, 15);
-    CheckReading(handle, channelCount, report, "Unip Gnd", 1, RangeUni1V, 0.0, 0.00795);
-    CheckReading(handle, channelCount, report, "Bip  Gnd", 5, RangeBip1V, 0.0, 0.00795);
-    CheckReading(handle, channelCount, report, "Unip Ref", 3, RangeUni1V, 0.9, 0.0319);
-    CheckReading(handle, channelCount, report, "Bip  Ref", 7, RangeBip1V, 0.9, 0.0319);
-    ADC_SetCalMode(handle, 0);
-    return report;
 }
 
 double StationLadderFraction(int32_t channel, bool mux32)
@@ -319,7 +267,7 @@ TStepReport InputTest(KorvexHandle handle, const KorvexSim::TSimProfile& profile
     }
     ADC_SetDifferential(handle, -1, differential ? -1 : 0);
     ADC_SetRange(handle, -1, rangeCode);
-    ADC_SetCalMode(handle, 0);
+    ADC_SetCalMode(handle, CalModeOff);
     const int32_t scanned = differential ? half : channels;
     ADC_SetChScan(handle, 0, static_cast<uint32_t>(scanned - 1));
     ADC_SetOversample(handle, 23);
@@ -456,7 +404,7 @@ TDaCalReport DaCalibrate(KorvexHandle handle, uint32_t channelCount)
         return result;
     }
     ADC_SetDifferential(handle, -1, 0);
-    ADC_SetCalMode(handle, 0);
+    ADC_SetCalMode(handle, CalModeOff);
     ADC_SetChScan(handle, 0, 3);
     ADC_SetOversample(handle, 15);
 
@@ -465,13 +413,13 @@ TDaCalReport DaCalibrate(KorvexHandle handle, uint32_t channelCount)
     for (int32_t i = 0; i < 4; ++i) {
         uint32_t code = 0;
         DAC_GetRange(handle, i, &code, 0, 0);
-        const int polarity = RangePolarity(code);
-        if (polarity < 0) {
+        const TRangeCode* known = FindRangeCode(code);
+        if (!known) {
             failures.push_back(Text("Invalid range code ", code, " on DAC ", i, "."));
             break;
         }
-        bipolar[static_cast<size_t>(i)] = polarity == 1;
-        anyBipolar = anyBipolar || polarity == 1;
+        bipolar[static_cast<size_t>(i)] = known->Bipolar;
+        anyBipolar = anyBipolar || known->Bipolar;
         ADC_SetRange(handle, i, code);
     }
     std::array<double, 4> maxReading{};
@@ -544,7 +492,7 @@ TStepReport MonitorPasses(KorvexHandle handle, const KorvexSim::TSimProfile& pro
     TStepReport report;
     const uint32_t channels = profile.ChannelCount;
     ADC_SetRange(handle, -1, RangeBip10V);
-    ADC_SetCalMode(handle, 0);
+    ADC_SetCalMode(handle, CalModeOff);
     ADC_SetChScan(handle, 0, channels - 1);
     ADC_SetOversample(handle, 0);
     ADC_SetRate(handle, 10.0);

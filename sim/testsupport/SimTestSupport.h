@@ -2,9 +2,10 @@
 // calls every function of the interface, and the station's view of the debug channel.
 #pragma once
 
-#include "SimProfile.h"
-#include "SimStatus.h"
+#include "sim/SimProfile.h"
+#include "sim/SimStatus.h"
 
+#include "devicelib/KorvexCodes.h"
 #include "devicelib/KorvexDrv.h"
 
 #include <algorithm>
@@ -95,22 +96,24 @@ inline uint32_t SendDebugCommand(KorvexHandle handle, uint16_t command, const st
         return status;
     reply.resize(static_cast<size_t>(std::clamp(replyLength, 0, Capacity)));
     const bool echoes = reply.size() >= request.size() && std::equal(request.begin(), request.end(), reply.begin());
-    return replyCommand == command && reply.size() == 5 && echoes ? 0 : 58;
+    return replyCommand == command && reply.size() == DebugReplyLength && echoes ? 0 : 58;
 }
 
 inline uint32_t Dio3Configure(KorvexHandle handle, uint8_t levels, uint8_t inputs)
 {
     std::vector<uint8_t> reply;
-    if (const uint32_t status = SendDebugCommand(handle, 0x0105, {'H', inputs, 0, 0, 0}, reply); status != 0)
+    if (const uint32_t status =
+            SendDebugCommand(handle, DebugCmdUserDioConfigure, {DebugUserDioDirection, inputs, 0, 0, 0}, reply);
+        status != 0)
         return status;
-    return SendDebugCommand(handle, 0x0105, {'L', levels, 0, 0, 0}, reply);
+    return SendDebugCommand(handle, DebugCmdUserDioConfigure, {DebugUserDioLevels, levels, 0, 0, 0}, reply);
 }
 
 inline uint32_t Dio3Read(KorvexHandle handle, uint8_t& value)
 {
     value = 0xAA;
     std::vector<uint8_t> reply;
-    if (const uint32_t status = SendDebugCommand(handle, 0x0101, {'L'}, reply); status != 0)
+    if (const uint32_t status = SendDebugCommand(handle, DebugCmdUserDioRead, {DebugUserDioLevels}, reply); status != 0)
         return status;
     value = reply[1];
     return 0;
