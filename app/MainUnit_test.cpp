@@ -174,7 +174,7 @@ TEST_F(MainWindow, DetailsClickOnAnEntryWithoutItsButtonWarnsAndChangesNothing)
 
 TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
 {
-    Fake.Features = 0x14;
+    Fake.Features = MakeFeatureByte(FeatureChannels128Mux32, false);
     Form->TestTable[3].ResultMemo->Add(QStringLiteral("from an earlier run"));
     Form->TestTable[3].TestState = tsFail;
     ConnectTo(QStringLiteral("sim-128"));

@@ -1,15 +1,20 @@
 # Helpers for the project's targets.
 
+# Each test of the executable becomes a CTest test, run headless.
+function(korvex_discover_tests name)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        NO_PRETTY_VALUES
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+endfunction()
+
 # add_korvex_test(name sources...): a unit-test executable under CTest, with a QtCore main and
 # the shared fixtures (scripted fake library, scripted operator, simulated board). Link the code
 # under test with target_link_libraries afterwards.
 function(add_korvex_test name)
     add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/testsupport/TestMain.cpp)
     target_link_libraries(${name} PRIVATE korvex_testsupport)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+    korvex_discover_tests(${name})
 endfunction()
 
 # add_korvex_gui_test(name sources...): the same with a QApplication main and the GUI helpers,
@@ -17,10 +22,7 @@ endfunction()
 function(add_korvex_gui_test name)
     add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/testsupport/GuiTestMain.cpp)
     target_link_libraries(${name} PRIVATE korvex_guitestsupport)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+    korvex_discover_tests(${name})
 endfunction()
 
 # korvex_keep_window_out(target): the target's sources may not include window code (app/,
