@@ -112,6 +112,16 @@ constexpr uint8_t MakeFeatureByte(TFeatureChannels channels, bool hasDacs)
     return static_cast<uint8_t>((channels << FeatureChannelShift) | (hasDacs ? 0 : FeatureNoDacs));
 }
 
+// ---- Digital I/O words (DIO_Configure, DIO_WriteAll, DIO_ReadAll) ----
+// Bit k stands for DIO line k: port A is lines 0-7, port B lines 8-15; DIO_ReadAll fills lines
+// 0-15 and zeros above. Every call passes the word size by address. DIO_Configure(size, levels,
+// undriven): the levels the outputs start at, and ones at the lines left undriven (inputs).
+inline constexpr int32_t DioWordSize = 4;
+inline constexpr uint32_t DioPortA = 0x00FF;
+inline constexpr uint32_t DioPortB = 0xFF00;
+inline constexpr uint32_t DioAllLevelsHigh = 0xFFFFF;
+inline constexpr uint32_t DioAllLinesUndriven = 0x7FFFF;
+
 // ---- Debug command channel (Deb_SendReceiveDI) to the user-DIO byte ----
 // 0x0105 "H" d 0 0 0: user-DIO direction (ones = inputs); 0x0105 "L" v 0 0 0: output levels;
 // both replies echo the request. 0x0101 "L": read; the reply is 0x4C, the user-DIO value, and

@@ -8,6 +8,7 @@
 #include "SimScan.h"
 #include "SimStatus.h"
 
+#include "devicelib/KorvexCodes.h"
 #include "devicelib/KorvexDrv.h"
 
 #include <cstring>
@@ -192,7 +193,7 @@ KORVEXDRV_EXPORT uint32_t BRD_GetSubmuxOffset(KorvexHandle handle, int32_t selec
 KORVEXDRV_EXPORT uint32_t DIO_Configure(KorvexHandle handle, int32_t* size, uint32_t* word1, uint32_t* word2)
 {
     return OnBoard(handle, TSimFunction::DIO_Configure, [&](TSimBoard& board) -> uint32_t {
-        if (!size || !word1 || !word2 || *size != 4)
+        if (!size || !word1 || !word2 || *size != DioWordSize)
             return StatusBadArgument;
         board.Dio().Configure(*word1, *word2);
         return StatusOk;
@@ -202,7 +203,7 @@ KORVEXDRV_EXPORT uint32_t DIO_Configure(KorvexHandle handle, int32_t* size, uint
 KORVEXDRV_EXPORT uint32_t DIO_WriteAll(KorvexHandle handle, int32_t* size, uint32_t* data)
 {
     return OnBoard(handle, TSimFunction::DIO_WriteAll, [&](TSimBoard& board) -> uint32_t {
-        if (!size || !data || *size != 4)
+        if (!size || !data || *size != DioWordSize)
             return StatusBadArgument;
         board.Dio().WriteAll(*data);
         return StatusOk;
@@ -212,7 +213,7 @@ KORVEXDRV_EXPORT uint32_t DIO_WriteAll(KorvexHandle handle, int32_t* size, uint3
 KORVEXDRV_EXPORT uint32_t DIO_ReadAll(KorvexHandle handle, int32_t* size, uint32_t* data)
 {
     return OnBoard(handle, TSimFunction::DIO_ReadAll, [&](TSimBoard& board) -> uint32_t {
-        if (!size || !data || *size != 4)
+        if (!size || !data || *size != DioWordSize)
             return StatusBadArgument;
         *data = board.Dio().ReadAll();
         return StatusOk;
