@@ -1,0 +1,69 @@
+#include "DIOPullup.h"
+
+#include "DebugChannel.h"
+#include "DioLines.h"
+
+#include "devicelib/KorvexCodes.h"
+
+namespace {
+
+constexpr uint32_t PullUpWord = 0xFFFF;
+constexpr uint32_t PullDownWord = 0x0000;
+
+// The readings, or false once a call failed (its line written).
+bool ReadUndrivenLines(TTestContext& ctx, const TBoard& board, uint32_t& word, uint8_t& user)
+{
+    if (!ConfigureDioInputs(ctx, board))
+        return false;
+    if (const uint32_t status = DIO3_Configure(board, 0xFF, 0xFF); status != 0) {
+        ctx.Fail(QStringLiteral("\tError %1 from DIO3_Configure.").arg(status));
+        return false;
+    }
+    int32_t size = DioWordSize;
+    word = 0xAAAAA;
+    if (const uint32_t status = board.Drv.DIO_ReadAll(board.DeviceHandle, &size, &word); status != 0) {
+        ctx.Fail(QStringLiteral("\tError %1 from DIO_ReadAll.").arg(status));
+        return false;
+    }
+    if (const uint32_t status = DIO3_Read(board, user); status != 0) {
+        ctx.Fail(QStringLiteral("\tError %1 from DIO3_Read.").arg(status));
+        return false;
+    }
+    return true;
+}
+
+void CheckPulls(TTestContext& ctx, uint32_t word, uint8_t user)
+{
+    user &= UserDioTestedBits;
+    const bool pullDowns = ctx.HalvecorChecked();
+    const uint32_t expected = pullDowns ? PullDownWord : PullUpWord;
+    const uint8_t expectedUser = expected & UserDioTestedBits;
+    const bool wordWrong = word != expected;
+    const bool userWrong = user != expectedUser;
+    if (wordWrong)
+        ctx.Fail(QStringLiteral("\tExpected %1, got %2").arg(HexText(expected, 4), HexText(word, 4)));
+    if (userWrong)
+        ctx.Fail(QStringLiteral("\tExpected %1, got %2").arg(HexText(expectedUser, 2), HexText(user, 2)));
+    if (!wordWrong && !userWrong)
+        return;
+    // Readings that are exactly the other variant's point at the wrong Halvecor setting.
+    if (pullDowns && word == PullUpWord && user == UserDioTestedBits)
+        ctx.Add(QStringLiteral("This would be correct if pullups installed instead."));
+    else if (!pullDowns && word == PullDownWord && user == 0)
+        ctx.Add(QStringLiteral("This would be correct if pulldowns installed instead."));
+}
+
+} // namespace
+
+void DIOPullupTest(TTestContext& ctx, const TBoard& board)
+{
+    BeginTest(ctx);
+    ctx.Inform(QStringLiteral("Make sure the test jig is NOT connected."), QStringLiteral("No Test Jig"));
+    uint32_t word = 0;
+    uint8_t user = 0;
+    if (ReadUndrivenLines(ctx, board, word, user))
+        CheckPulls(ctx, word, user);
+    ctx.Add(QString());
+    ctx.Add(ctx.Failed ? QStringLiteral("\tDIO Pullup: Failed") : QStringLiteral("\tDIO Pullup: Passed"));
+    EndTest(ctx);
+}

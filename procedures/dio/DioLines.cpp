@@ -1,0 +1,21 @@
+#include "DioLines.h"
+
+#include "devicelib/KorvexCodes.h"
+
+bool ConfigureDioInputs(TTestContext& ctx, const TBoard& board)
+{
+    int32_t size = DioWordSize;
+    uint32_t levels = 0;
+    uint32_t undriven = DioAllLinesUndriven;
+    const uint32_t status = board.Drv.DIO_Configure(board.DeviceHandle, &size, &levels, &undriven);
+    if (status != 0) {
+        ctx.Fail(QStringLiteral("\tError %1 from DIO_Configure.").arg(status));
+        return false;
+    }
+    return true;
+}
+
+QString HexText(uint32_t value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
