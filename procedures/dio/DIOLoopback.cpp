@@ -1,0 +1,189 @@
+#include "DIOLoopback.h"
+
+#include "DebugChannel.h"
+#include "DioLines.h"
+
+#include "devicelib/KorvexCodes.h"
+
+namespace {
+
+enum class TDirection { AToB, BToA };
+
+// One run's state, shared by its steps and fresh for every run.
+class TLoopbackRun {
+public:
+    TLoopbackRun(TTestContext& ctx, const TBoard& board) : FCtx(ctx), FBoard(board) { }
+
+    void LoopbackPass(const QString& name, uint32_t readMask, TDirection direction);
+    void TestUserDio();
+    void ShowErrorsByReadBit();
+    void ShowOverall();
+    // The station is closing: the run stopped short and writes no summary.
+    bool Stopped() const { return FStopped; }
+
+private:
+    void TestUserDioBit(int bit);
+    bool UserDioCall(uint32_t status, const char* what);
+
+    TTestContext& FCtx;
+    const TBoard& FBoard;
+    int32_t FOverallFailures = 0;
+    uint32_t FHighErrorBits = 0; // read 1 where 0 was written: A to B in bits 0-7, B to A in 8-15
+    uint32_t FLowErrorBits = 0;  // read 0 where 1 was written, the same layout
+    bool FUserDioFailed = false;
+    bool FStopped = false;
+};
+
+void TLoopbackRun::LoopbackPass(const QString& name, uint32_t readMask, TDirection direction)
+{
+    int32_t size = DioWordSize;
+    uint32_t levels = DioAllLevelsHigh;
+    uint32_t undriven = readMask;
+    if (const uint32_t status = FBoard.Drv.DIO_Configure(FBoard.DeviceHandle, &size, &levels, &undriven); status != 0) {
+        FCtx.Fail(QStringLiteral("\t%1: Error %2 from DIO_Configure.").arg(name).arg(status));
+        return;
+    }
+    int failures = 0;
+    uint32_t highErrors = 0;
+    uint32_t lowErrors = 0;
+    for (uint32_t v = 0; v <= 0xFF; ++v) {
+        if (FCtx.Closing()) {
+            FStopped = true;
+            FCtx.Fail(QStringLiteral("\t%1: Stopped, the station is closing.").arg(name));
+            return;
+        }
+        size = DioWordSize;
+        uint32_t word = direction == TDirection::AToB ? v : v << 8;
+        if (const uint32_t status = FBoard.Drv.DIO_WriteAll(FBoard.DeviceHandle, &size, &word); status != 0) {
+            FCtx.Fail(QStringLiteral("\t%1: Error %2 from DIO_WriteAll.").arg(name).arg(status));
+            return;
+        }
+        size = DioWordSize;
+        word = 0xFFFF;
+        if (const uint32_t status = FBoard.Drv.DIO_ReadAll(FBoard.DeviceHandle, &size, &word); status != 0) {
+            FCtx.Fail(QStringLiteral("\t%1: Error %2 from DIO_ReadAll.").arg(name).arg(status));
+            return;
+        }
+        const uint32_t got = (direction == TDirection::AToB ? word >> 8 : word) & 0xFF;
+        if (got != v) {
+            ++FOverallFailures;
+            ++failures;
+            highErrors |= got & ~v;
+            lowErrors |= v & ~got;
+            FCtx.Fail(QStringLiteral("\t%1: expected %2, got %3").arg(name, HexText(v, 2), HexText(got, 2)));
+        }
+        FCtx.ProcessMessages();
+    }
+    const int shift = direction == TDirection::AToB ? 0 : 8;
+    FHighErrorBits |= (highErrors & 0xFF) << shift;
+    FLowErrorBits |= (lowErrors & 0xFF) << shift;
+    FCtx.Add(failures == 0 ? QStringLiteral("\t%1: Passed").arg(name)
+                           : QStringLiteral("\t%1: %2 Failures").arg(name).arg(failures));
+    FCtx.Add(QString());
+}
+
+// Records a failed user-DIO call; true when the call worked.
+bool TLoopbackRun::UserDioCall(uint32_t status, const char* what)
+{
+    if (status == 0)
+        return true;
+    FUserDioFailed = true;
+    FCtx.Fail(QStringLiteral("\tError %1 from %2.").arg(status).arg(QLatin1String(what)));
+    return false;
+}
+
+void TLoopbackRun::TestUserDioBit(int bit)
+{
+    const auto mask = static_cast<uint8_t>(1u << bit);
+    const auto complement = static_cast<uint8_t>(~mask);
+    uint8_t value = 0;
+
+    // Driving one tied bit must move all three examined bits with it.
+    if (!UserDioCall(DIO3_Configure(FBoard, mask, complement), "DIO3_Configure"))
+        return;
+    if (!UserDioCall(DIO3_Read(FBoard, value), "DIO3_Read"))
+        return;
+    value &= UserDioTestedBits;
+    if (value != UserDioTestedBits) {
+        ++FOverallFailures;
+        FUserDioFailed = true;
+        FCtx.Fail(QStringLiteral("\tData mismatch setting user DIO bit %1: expected %2, got %3.")
+                      .arg(bit)
+                      .arg(HexText(UserDioTestedBits, 2), HexText(value, 2)));
+    }
+    if (!UserDioCall(DIO3_Configure(FBoard, 0, complement), "DIO3_Configure"))
+        return;
+    if (!UserDioCall(DIO3_Read(FBoard, value), "DIO3_Read"))
+        return;
+    value &= UserDioTestedBits;
+    if (value != 0) {
+        ++FOverallFailures;
+        FUserDioFailed = true;
+        FCtx.Fail(QStringLiteral("\tData mismatch clearing user DIO bit %1: expected %2, got %3.")
+                      .arg(bit)
+                      .arg(HexText(0, 2), HexText(value, 2)));
+    }
+    // Release: every bit an input again. Nothing to judge in the result.
+    DIO3_Configure(FBoard, 0xFF, 0xFF);
+}
+
+void TLoopbackRun::TestUserDio()
+{
+    FUserDioFailed = false;
+    for (const int bit : {0, 1, 7})
+        TestUserDioBit(bit);
+    FCtx.Add(FUserDioFailed ? QStringLiteral("\tUser DIO: Failed") : QStringLiteral("\tUser DIO: Passed"));
+    FCtx.Add(QString());
+}
+
+void TLoopbackRun::ShowErrorsByReadBit()
+{
+    if (FHighErrorBits == 0 && FLowErrorBits == 0)
+        return;
+    const auto row = [this](int firstBit) {
+        QString text;
+        for (int k = firstBit; k < firstBit + 8; ++k) {
+            const bool high = (FHighErrorBits >> k) & 1u;
+            const bool low = (FLowErrorBits >> k) & 1u;
+            text += high ? (low ? QLatin1Char('X') : QLatin1Char('1')) : (low ? QLatin1Char('0') : QLatin1Char('_'));
+        }
+        return text;
+    };
+    FCtx.Add(QStringLiteral("\tErrors By Read Bit"));
+    FCtx.Add(QStringLiteral("Dir    01234567"));
+    FCtx.Add(QStringLiteral("A to B ") + row(0));
+    FCtx.Add(QStringLiteral("B to A ") + row(8));
+    FCtx.Add(QString());
+}
+
+void TLoopbackRun::ShowOverall()
+{
+    if (FOverallFailures == 0)
+        return;
+    FCtx.Add(QStringLiteral("\tOverall: %1 Failures").arg(FOverallFailures));
+    FCtx.Add(QStringLiteral("This may indicate solder bridges on the DIO pins or DIO dir pins."));
+}
+
+} // namespace
+
+void DIOLoopbackTest(TTestContext& ctx, const TBoard& board)
+{
+    BeginTest(ctx);
+    TLoopbackRun run(ctx, board);
+    if (ConfigureDioInputs(ctx, board)) {
+        ctx.Inform(QStringLiteral("Connect the test jig."), QStringLiteral("Test Jig Needed"));
+        run.LoopbackPass(QStringLiteral("A to B"), DioPortB, TDirection::AToB);
+        if (!run.Stopped())
+            run.LoopbackPass(QStringLiteral("B to A"), DioPortA, TDirection::BToA);
+        if (!run.Stopped())
+            run.TestUserDio();
+        // Whatever happened, no line is left driven.
+        ConfigureDioInputs(ctx, board);
+        if (!run.Stopped()) {
+            run.ShowErrorsByReadBit();
+            run.ShowOverall();
+        }
+    }
+    ctx.Add(ctx.Failed ? QStringLiteral("\tDIO Loopback: Failed") : QStringLiteral("\tDIO Loopback: Passed"));
+    EndTest(ctx);
+}
