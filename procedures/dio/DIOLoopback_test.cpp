@@ -1,7 +1,7 @@
 #include "procedures/dio/DIOLoopback.h"
 
 #include "devicelib/KorvexCodes.h"
-#include "procedures/dio/ScriptedDioBoard.h"
+#include "testsupport/ScriptedDioBoard.h"
 #include "testsupport/FakeKorvexDrv.h"
 #include "testsupport/ScriptedContext.h"
 

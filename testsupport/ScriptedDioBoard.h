@@ -4,7 +4,7 @@
 // report; every configuration, write, read and debug request is recorded as values.
 #pragma once
 
-#include "testsupport/FakeKorvexDrv.h"
+#include "FakeKorvexDrv.h"
 
 #include <QByteArray>
 
