@@ -4,6 +4,8 @@
 #include "Memo.h"
 #include "discovery/DetectUnit.h"
 #include "procedures/adc/CalibrationVoltages.h"
+#include "procedures/dio/DIOLoopback.h"
+#include "procedures/dio/DIOPullup.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,8 +29,8 @@ struct TPanelDesign {
 
 const TPanelDesign PanelDesigns[] = {
     {"Barcode", "Barcode", 193, 145, nullptr},
-    {"DIOPullup", "DIO Pullup", 193, 145, nullptr},
-    {"DIOLoopback", "DIO Loopback", 193, 145, nullptr},
+    {"DIOPullup", "DIO Pullup", 193, 145, &DIOPullupTest},
+    {"DIOLoopback", "DIO Loopback", 193, 145, &DIOLoopbackTest},
     {"CalibrationVoltages", "Calibration Voltages", 193, 145, &CalibrationVoltagesTest},
     {"ADSEGround", "A/D SE Ground (Bipolar)", 307, 260, nullptr},
     {"ADSEUnipolar", "A/D SE Unipolar", 307, 260, nullptr},

@@ -277,8 +277,18 @@ TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
 TEST_F(MainWindow, TestAllRunsEveryTestWithoutABoard)
 {
     PlayTests(std::vector<TTestState>(12, tsPass), true);
+    // The DIO tests' jig prompts are answered as they open.
+    QStringList prompts;
+    std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
+        prompts << box->windowTitle();
+        box->accept();
+        if (prompts.size() < 2)
+            AnswerNextMessageBox(answer);
+    };
+    AnswerNextMessageBox(answer);
     Form->TestAllButton->click();
     EXPECT_EQ(Played->size(), 12u);
+    EXPECT_EQ(prompts, (QStringList{"No Test Jig", "Test Jig Needed"}));
     // The real Calibration Voltages ran against no board: the library saw a null handle.
     EXPECT_EQ(Fake.CallsOf("ADC_Reset"), std::vector<std::string>{"ADC_Reset(null)"});
 }
@@ -363,9 +373,10 @@ TEST_F(MainWindow, TestClicksDuringTestAllStartNothing)
 TEST_F(MainWindow, EachTestButtonRunsTheProcedureItsPanelNames)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    // The panel table names Calibration Voltages for entry 3 and nothing yet for the others.
+    // The panel table names DIO Pullup, DIO Loopback and Calibration Voltages (entries 1-3) and
+    // nothing yet for the others.
     for (size_t i = 0; i < Form->TestTable.size(); ++i)
-        EXPECT_EQ(static_cast<bool>(Form->TestTable[i].Procedure), i == 3) << "entry " << i;
+        EXPECT_EQ(static_cast<bool>(Form->TestTable[i].Procedure), i >= 1 && i <= 3) << "entry " << i;
     PlayTests(std::vector<TTestState>(12, tsFail));
     for (size_t i : {11u, 0u, 5u}) {
         Form->TestTable[i].TestButton->click();
