@@ -1,5 +1,5 @@
-// A good simulated board of each profile passes the station's tests (the step copies of
-// testsupport/) in panel order on one connection, as Test All runs them: the jig and the stored
+// A good simulated board of each profile passes the station's tests that are still step copies
+// in testsupport/, in panel order on one connection, as Test All runs them: the jig and the stored
 // calibration carry over between them.
 #include "SimProfile.h"
 #include "SimRanges.h"
@@ -18,7 +18,6 @@ namespace {
 
 struct TBoardCase {
     const char* Host;
-    bool PullDown;
 };
 
 class GoodBoardInPanelOrder : public testing::TestWithParam<TBoardCase> {};
@@ -35,15 +34,6 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
     uint8_t features = 0xFF;
     ASSERT_EQ(GetDeviceFeatures(handle, 1, &features), 0u);
     EXPECT_EQ(features, profile.FeatureByte);
-
-    const TPullupReading pullup = PullupReading(handle);
-    ASSERT_EQ(pullup.Status, 0u);
-    EXPECT_EQ(pullup.Word, param.PullDown ? 0x0000u : 0xFFFFu);
-    EXPECT_EQ(pullup.User, param.PullDown ? 0x00 : 0x83);
-
-    const TLoopbackReport loopback = LoopbackTest(handle);
-    EXPECT_EQ(loopback.Status, 0u);
-    EXPECT_EQ(loopback.AToBFailures + loopback.BToAFailures + loopback.UserDioFailures, 0);
 
     struct TInput {
         const char* Name;
@@ -74,9 +64,9 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoardInPanelOrder,
-                         testing::Values(TBoardCase{"sim-64", false}, TBoardCase{"sim-128", false},
-                                         TBoardCase{"sim-16", false}, TBoardCase{"sim-64nd", false},
-                                         TBoardCase{"sim-64/pulldown", true}, TBoardCase{"sim-16/pulldown", true}),
+                         testing::Values(TBoardCase{"sim-64"}, TBoardCase{"sim-128"}, TBoardCase{"sim-16"},
+                                         TBoardCase{"sim-64nd"}, TBoardCase{"sim-64/pulldown"},
+                                         TBoardCase{"sim-16/pulldown"}),
                          [](const testing::TestParamInfo<TBoardCase>& info) {
                              std::string name = info.param.Host;
                              for (char& c : name)

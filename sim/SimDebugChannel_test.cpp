@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 using namespace KorvexSim;
@@ -60,35 +62,64 @@ TEST_F(TDebugChannel, MalformedRequestsAreRefusedAndChangeNothing)
     }
 }
 
-// Through the library: the station's reply checks hold, and a short reply buffer is refused.
-TEST(DebugChannelCall, RepliesPassTheStationsChecksAndRespectTheBuffer)
+// Through the library: every reply comes under the request's command code, 5 bytes long, and a
+// short reply buffer is refused.
+TEST(DebugChannelCall, RepliesComeUnderTheCommandAndRespectTheBuffer)
 {
-    KorvexSimTest::TConnection board("sim-16");
+    KorvexSimTest::TConnection board("sim-16/pulldown");
     ASSERT_TRUE(board);
-    EXPECT_EQ(KorvexSimTest::Dio3Configure(board.Handle(), 0x80, 0x7F), 0u);
-    uint8_t value = 0;
-    ASSERT_EQ(KorvexSimTest::Dio3Read(board.Handle(), value), 0u);
-    EXPECT_EQ(value & 0x83, 0x83);
+    struct TMessage {
+        uint16_t Command;
+        std::vector<uint8_t> Request;
+        std::array<uint8_t, 5> Reply;
+    };
+    const std::vector<TMessage> messages{
+        {DebugCmdUserDioConfigure, {DebugUserDioDirection, 0x7F, 0, 0, 0}, {DebugUserDioDirection, 0x7F, 0, 0, 0}},
+        {DebugCmdUserDioConfigure, {DebugUserDioLevels, 0x80, 0, 0, 0}, {DebugUserDioLevels, 0x80, 0, 0, 0}},
+        // Bit 7 drives 1 and carries bits 0 and 1 along; the others read the pull-downs.
+        {DebugCmdUserDioRead, {DebugUserDioLevels}, {DebugUserDioLevels, 0x83, 0x7F, 0x80, 0x00}},
+    };
+    for (const TMessage& message : messages) {
+        SCOPED_TRACE(message.Request.size());
+        std::array<uint8_t, 42> reply;
+        reply.fill(0xAA);
+        uint16_t replyCommand = 0;
+        int32_t replyLength = static_cast<int32_t>(reply.size());
+        ASSERT_EQ(Deb_SendReceiveDI(board.Handle(), message.Command, static_cast<int32_t>(message.Request.size()),
+                                    message.Request.data(), &replyCommand, &replyLength, reply.data()),
+                  StatusOk);
+        EXPECT_EQ(replyCommand, message.Command);
+        ASSERT_EQ(replyLength, DebugReplyLength);
+        EXPECT_TRUE(std::equal(message.Reply.begin(), message.Reply.end(), reply.begin()));
+        EXPECT_EQ(reply[5], 0xAA) << "nothing written past the reply";
+    }
 
     const uint8_t request[5] = {DebugUserDioLevels, 0x00, 0, 0, 0};
     uint8_t reply[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
     uint16_t replyCommand = 0;
     int32_t replyLength = 4;
-    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, request, &replyCommand, &replyLength, reply),
-              StatusBufferTooSmall);
+    EXPECT_EQ(
+        Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, request, &replyCommand, &replyLength, reply),
+        StatusBufferTooSmall);
     EXPECT_EQ(replyLength, DebugReplyLength) << "says how much it needs";
     EXPECT_EQ(reply[0], 0xAA);
-    ASSERT_EQ(KorvexSimTest::Dio3Read(board.Handle(), value), 0u);
-    EXPECT_EQ(value & 0x83, 0x83) << "the refused message was not carried out";
+    const uint8_t read[1] = {DebugUserDioLevels};
+    replyLength = 5;
+    ASSERT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioRead, 1, read, &replyCommand, &replyLength, reply),
+              StatusOk);
+    EXPECT_EQ(reply[1], 0x83) << "the refused message was not carried out";
 
     replyLength = -1;
-    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, request, &replyCommand, &replyLength, reply),
-              StatusBufferTooSmall);
+    EXPECT_EQ(
+        Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, request, &replyCommand, &replyLength, reply),
+        StatusBufferTooSmall);
     replyLength = 5;
-    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, -1, request, &replyCommand, &replyLength, reply),
-              StatusBadArgument);
-    EXPECT_EQ(Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, nullptr, &replyCommand, &replyLength, reply),
-              StatusBadArgument);
+    EXPECT_EQ(
+        Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, -1, request, &replyCommand, &replyLength, reply),
+        StatusBadArgument);
+    EXPECT_EQ(
+        Deb_SendReceiveDI(board.Handle(), DebugCmdUserDioConfigure, 5, nullptr, &replyCommand, &replyLength, reply),
+        StatusBadArgument);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "SimStationSteps.h"
 
-#include "SimTestSupport.h"
-
 #include "devicelib/KorvexCodes.h"
 
 #include <algorithm>
@@ -307,82 +305,6 @@ TStepReport InputTest(KorvexHandle handle, const KorvexSim::TSimProfile& profile
     }
     if (differential)
         ADC_SetDifferential(handle, -1, 0);
-    return report;
-}
-
-TPullupReading PullupReading(KorvexHandle handle)
-{
-    TPullupReading reading;
-    int32_t size = 4;
-    uint32_t word1 = 0;
-    uint32_t word2 = 0x7FFFF;
-    if ((reading.Status = DIO_Configure(handle, &size, &word1, &word2)) != 0)
-        return reading;
-    if ((reading.Status = Dio3Configure(handle, 0xFF, 0xFF)) != 0)
-        return reading;
-    reading.Word = 0xAAAAA;
-    if ((reading.Status = DIO_ReadAll(handle, &size, &reading.Word)) != 0)
-        return reading;
-    reading.Status = Dio3Read(handle, reading.User);
-    reading.User &= 0x83;
-    return reading;
-}
-
-TLoopbackReport LoopbackTest(KorvexHandle handle)
-{
-    TLoopbackReport report;
-    const auto note = [&report](uint32_t status) {
-        if (report.Status == 0)
-            report.Status = status;
-    };
-    int32_t size = 4;
-    const auto configureInputs = [&] {
-        uint32_t word1 = 0;
-        uint32_t word2 = 0x7FFFF;
-        note(DIO_Configure(handle, &size, &word1, &word2));
-    };
-    configureInputs();
-    for (int direction = 0; direction < 2; ++direction) {
-        uint32_t word1 = 0xFFFFF;
-        uint32_t readMask = direction == 0 ? 0xFF00 : 0x00FF;
-        if (const uint32_t status = DIO_Configure(handle, &size, &word1, &readMask); status != 0) {
-            note(status);
-            continue;
-        }
-        uint32_t high = 0;
-        uint32_t low = 0;
-        int& failures = direction == 0 ? report.AToBFailures : report.BToAFailures;
-        for (uint32_t v = 0; v < 256; ++v) {
-            uint32_t w = direction == 0 ? v : v << 8;
-            note(DIO_WriteAll(handle, &size, &w));
-            w = 0xFFFF;
-            note(DIO_ReadAll(handle, &size, &w));
-            const uint32_t g = (direction == 0 ? w >> 8 : w) & 0xFF;
-            if (g != v) {
-                ++failures;
-                high |= g & ~v;
-                low |= v & ~g;
-            }
-        }
-        const int shift = direction == 0 ? 0 : 8;
-        report.HighErrorBits |= (high & 0xFF) << shift;
-        report.LowErrorBits |= (low & 0xFF) << shift;
-    }
-    for (const int bit : {0, 1, 7}) {
-        const auto mask = static_cast<uint8_t>(1u << bit);
-        const auto complement = static_cast<uint8_t>(~mask);
-        uint8_t value = 0;
-        note(Dio3Configure(handle, mask, complement));
-        note(Dio3Read(handle, value));
-        if ((value & 0x83) != 0x83)
-            ++report.UserDioFailures;
-        note(Dio3Configure(handle, 0, complement));
-        note(Dio3Read(handle, value));
-        if ((value & 0x83) != 0)
-            ++report.UserDioFailures;
-        note(Dio3Configure(handle, 0xFF, 0xFF));
-    }
-    configureInputs();
     return report;
 }
 

@@ -27,23 +27,6 @@ enum class TInputTest { SeGround, SeUnipolar, SeBipolar, Differential };
 TStepReport InputTest(KorvexHandle handle, const KorvexSim::TSimProfile& profile, TInputTest test);
 double StationLadderFraction(int32_t channel, bool mux32);
 
-struct TPullupReading {
-    uint32_t Status = 0;
-    uint32_t Word = 0; // DIO_ReadAll
-    uint8_t User = 0;  // DIO3_Read, masked with 0x83
-};
-TPullupReading PullupReading(KorvexHandle handle);
-
-struct TLoopbackReport {
-    uint32_t Status = 0; // first library or channel error
-    int AToBFailures = 0;
-    int BToAFailures = 0;
-    uint32_t HighErrorBits = 0;
-    uint32_t LowErrorBits = 0;
-    int UserDioFailures = 0;
-};
-TLoopbackReport LoopbackTest(KorvexHandle handle);
-
 struct TAdCalReport {
     TStepReport Report;
     std::array<double, 8> Scale{};

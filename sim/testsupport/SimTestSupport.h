@@ -1,14 +1,12 @@
-// Shared pieces of the simulator's unit tests: a connection that closes itself, a table that
-// calls every function of the interface, and the station's view of the debug channel.
+// Shared pieces of the simulator's unit tests: a connection that closes itself and a table that
+// calls every function of the interface.
 #pragma once
 
 #include "sim/SimProfile.h"
 #include "sim/SimStatus.h"
 
-#include "devicelib/KorvexCodes.h"
 #include "devicelib/KorvexDrv.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,43 +78,6 @@ inline std::vector<TZeroCall> EveryHandleCall()
 #include "devicelib/KorvexDrvFunctions.h"
 #undef KORVEX_FUNCTION
     return calls;
-}
-
-// The station's debug-channel wrapper: 0 when the board answered as expected, 58 otherwise.
-inline uint32_t SendDebugCommand(KorvexHandle handle, uint16_t command, const std::vector<uint8_t>& request,
-                                 std::vector<uint8_t>& reply)
-{
-    constexpr int32_t Capacity = 42;
-    reply.assign(Capacity, 0xAA);
-    uint16_t replyCommand = 0;
-    int32_t replyLength = Capacity;
-    const uint32_t status = Deb_SendReceiveDI(handle, command, static_cast<int32_t>(request.size()), request.data(),
-                                              &replyCommand, &replyLength, reply.data());
-    if (status != 0)
-        return status;
-    reply.resize(static_cast<size_t>(std::clamp(replyLength, 0, Capacity)));
-    const bool echoes = reply.size() >= request.size() && std::equal(request.begin(), request.end(), reply.begin());
-    return replyCommand == command && reply.size() == DebugReplyLength && echoes ? 0 : 58;
-}
-
-inline uint32_t Dio3Configure(KorvexHandle handle, uint8_t levels, uint8_t inputs)
-{
-    std::vector<uint8_t> reply;
-    if (const uint32_t status =
-            SendDebugCommand(handle, DebugCmdUserDioConfigure, {DebugUserDioDirection, inputs, 0, 0, 0}, reply);
-        status != 0)
-        return status;
-    return SendDebugCommand(handle, DebugCmdUserDioConfigure, {DebugUserDioLevels, levels, 0, 0, 0}, reply);
-}
-
-inline uint32_t Dio3Read(KorvexHandle handle, uint8_t& value)
-{
-    value = 0xAA;
-    std::vector<uint8_t> reply;
-    if (const uint32_t status = SendDebugCommand(handle, DebugCmdUserDioRead, {DebugUserDioLevels}, reply); status != 0)
-        return status;
-    value = reply[1];
-    return 0;
 }
 
 } // namespace KorvexSimTest
