@@ -3,7 +3,9 @@
 #include "MainUnit.h"
 #include "Memo.h"
 #include "discovery/DetectUnit.h"
+#include "identity/BarcodeTest.h"
 #include "procedures/adc/CalibrationVoltages.h"
+#include "station/StationCaption.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -26,7 +28,7 @@ struct TPanelDesign {
 };
 
 const TPanelDesign PanelDesigns[] = {
-    {"Barcode", "Barcode", 193, 145, nullptr},
+    {"Barcode", "Barcode", 193, 145, &BarcodeTest},
     {"DIOPullup", "DIO Pullup", 193, 145, nullptr},
     {"DIOLoopback", "DIO Loopback", 193, 145, nullptr},
     {"CalibrationVoltages", "Calibration Voltages", 193, 145, &CalibrationVoltagesTest},
@@ -73,7 +75,7 @@ TAnchorPanel* NewPanel(QWidget* parent, const QString& name, int height)
 void TMainForm::BuildLayout()
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Korvex-O* Test"));
+    setWindowTitle(QString::fromLatin1(StationCaption));
 
     FScroll = new QScrollArea(this);
     FScroll->setFrameShape(QFrame::NoFrame);
