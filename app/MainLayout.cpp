@@ -3,9 +3,11 @@
 #include "MainUnit.h"
 #include "Memo.h"
 #include "discovery/DetectUnit.h"
+#include "identity/BarcodeTest.h"
 #include "procedures/adc/CalibrationVoltages.h"
 #include "procedures/dio/DIOLoopback.h"
 #include "procedures/dio/DIOPullup.h"
+#include "station/StationCaption.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,7 +30,7 @@ struct TPanelDesign {
 };
 
 const TPanelDesign PanelDesigns[] = {
-    {"Barcode", "Barcode", 193, 145, nullptr},
+    {"Barcode", "Barcode", 193, 145, &BarcodeTest},
     {"DIOPullup", "DIO Pullup", 193, 145, &DIOPullupTest},
     {"DIOLoopback", "DIO Loopback", 193, 145, &DIOLoopbackTest},
     {"CalibrationVoltages", "Calibration Voltages", 193, 145, &CalibrationVoltagesTest},
@@ -75,7 +77,7 @@ TAnchorPanel* NewPanel(QWidget* parent, const QString& name, int height)
 void TMainForm::BuildLayout()
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Korvex-O* Test"));
+    setWindowTitle(QString::fromLatin1(StationCaption));
 
     FScroll = new QScrollArea(this);
     FScroll->setFrameShape(QFrame::NoFrame);

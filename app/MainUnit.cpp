@@ -1,12 +1,15 @@
 #include "MainUnit.h"
 
 #include "AnchorPanel.h"
+#include "BarcodeUnit.h"
 #include "BlurbUnit.h"
 #include "Memo.h"
 #include "PanelContext.h"
 #include "Tags.h"
 #include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
+#include "identity/IdentityReadBack.h"
+#include "station/StationCaption.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,6 +121,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->accept();
     if (BlurbForm)
         BlurbForm->hide();
+    // An open scan ends as if the operator had closed it.
+    if (BarcodeForm && BarcodeForm->isVisible())
+        BarcodeForm->reject();
     QCoreApplication::quit();
 }
 
@@ -191,6 +197,8 @@ void TMainForm::DisconnectButtonClick()
         entry.TestState = tsUntested;
     }
     ShowTestState(-1);
+    // The identified board has left the bench.
+    setWindowTitle(QString::fromLatin1(StationCaption));
     ConnectButton->show();
 }
 
@@ -255,7 +263,15 @@ void TMainForm::RunEntry(size_t entry)
     procedure(ctx, Board);
 }
 
-// The monitor and the identity diagnostic are not built yet.
+// The monitor is not built yet.
 void TMainForm::CyclicGoButtonClick() {}
 void TMainForm::CyclicStopButtonClick() {}
-void TMainForm::Button1Click() {}
+
+void TMainForm::Button1Click()
+{
+    // It writes into the board: never between a running test's calls.
+    if (FTestRunning || FClosing)
+        return;
+    TPanelContext ctx(*this, BarcodeEntry);
+    IdentityReadBack(ctx, Board);
+}

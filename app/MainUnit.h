@@ -16,6 +16,7 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+class TBarcodeForm;
 class TBlurbForm;
 class TDetectFrame;
 class TMemo;
@@ -41,6 +42,8 @@ class TMainForm : public QWidget {
     Q_OBJECT
 public:
     static constexpr int CollapsedHeight = 41;
+    // The Barcode panel's entry.
+    static constexpr size_t BarcodeEntry = 0;
 
     explicit TMainForm(const TKorvexDrv& drv, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -51,6 +54,8 @@ public:
     std::vector<TTestData> TestTable;
     // Shown beside this window on every successful Connect.
     TBlurbForm* BlurbForm = nullptr;
+    // The Barcode test's scan dialog (modal).
+    TBarcodeForm* BarcodeForm = nullptr;
 
     // The panel that holds the stacked strips (the window's scrolling client area).
     QWidget* ClientArea = nullptr;
@@ -91,6 +96,7 @@ public:
 
     void CyclicGoButtonClick();
     void CyclicStopButtonClick();
+    // The identity read-back diagnostic, into the Barcode panel's log; not inside a running test.
     void Button1Click();
 
     // True once the window has been closed; running tests wind down.

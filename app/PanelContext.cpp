@@ -1,6 +1,7 @@
 #include "PanelContext.h"
 
 #include "AskThreads.h"
+#include "BarcodeUnit.h"
 #include "MainUnit.h"
 #include "Memo.h"
 
@@ -95,10 +96,12 @@ bool TPanelContext::AskDacRanges(std::array<int, DacCount>&)
     return false;
 }
 
-TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle)
+TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle handle)
 {
-    // The barcode dialog arrives with the Barcode test; until then a scan is cancelled.
-    return {};
+    // Without the dialog (a window built alone) or once the station closes, the scan is cancelled.
+    if (!FForm.BarcodeForm || FForm.Closing())
+        return {};
+    return FForm.BarcodeForm->Scan(handle);
 }
 
 void TPanelContext::SetCaption(const QString& caption)

@@ -1,5 +1,6 @@
 #include "Station.h"
 
+#include "BarcodeUnit.h"
 #include "BlurbUnit.h"
 #include "MainUnit.h"
 #include "TheseUtils.h"
@@ -19,6 +20,9 @@ TStationWindows CreateStationWindows(const TKorvexDrv& drv)
     windows.BlurbForm = std::make_unique<TBlurbForm>();
     windows.BlurbForm->FormCreate();
     windows.MainForm->BlurbForm = windows.BlurbForm.get();
+    // The barcode dialog comes after the DAC range dialog; it stands over the main window.
+    windows.BarcodeForm = std::make_unique<TBarcodeForm>(drv, windows.MainForm.get());
+    windows.MainForm->BarcodeForm = windows.BarcodeForm.get();
     return windows;
 }
 

@@ -8,17 +8,20 @@
 
 class TMainForm;
 class TBlurbForm;
+class TBarcodeForm;
 
 struct TStationWindows {
     TStationWindows();
     ~TStationWindows();
     TStationWindows(TStationWindows&&) noexcept;
-    // Destroyed in reverse order: the notes window first, the main window (and its scan) last.
+    // Destroyed in reverse order: the dialogs and the notes window first, the main window (and its
+    // scan) last.
     std::unique_ptr<TMainForm> MainForm;
     std::unique_ptr<TBlurbForm> BlurbForm;
+    std::unique_ptr<TBarcodeForm> BarcodeForm;
 };
 
-// Creates the main window and the hidden notes window; needs a QApplication.
+// Creates the main window and, hidden, the notes window and the dialogs; needs a QApplication.
 TStationWindows CreateStationWindows(const TKorvexDrv& drv);
 
 // The program: loads the board library (a message box and exit status 1 when it cannot),

@@ -1,0 +1,81 @@
+// The barcode dialog: the operator scans the board's square 2D barcode with a scanner that
+// types like a keyboard (item code, Tab, serial number, Tab, model string, Enter); Enter
+// decodes the model string and writes the board's identity.
+#pragma once
+
+#include "station/TestContext.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+class TBarcodeForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TBarcodeForm(const TKorvexDrv& drv, QWidget* parent = nullptr);
+
+    // The handle the dialog writes through; set for every scan.
+    KorvexHandle CR = nullptr;
+    // The fields of the scan, 8-bit as the board takes them; they keep their values from one
+    // scan to the next unless a scan replaces them.
+    QByteArray ModelStr;
+    QByteArray SerialNumberStr;
+    QByteArray ItemCodeStr;
+    // The message of the last failure; never cleared.
+    QString ErrorStr;
+
+    QLabel* PromptLabel = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    // Module settings that nothing shows.
+    QGroupBox* QUORB64M = nullptr;
+    QCheckBox* CH15_CJC = nullptr;
+    QCheckBox* CH31_CJC = nullptr;
+    QGroupBox* QUORB32_0 = nullptr;
+    QGroupBox* Gain0_7 = nullptr;
+    QGroupBox* Gain8_15 = nullptr;
+    QGroupBox* Gain16_23 = nullptr;
+    QGroupBox* Gain24_31 = nullptr;
+    QGroupBox* SigCond0 = nullptr;
+    QComboBox* InputType0 = nullptr;
+    QCheckBox* Excitation0 = nullptr;
+    QLabel* NumeratorLabel = nullptr;
+    QLineEdit* Numerator = nullptr;
+    QLabel* DenominatorLabel = nullptr;
+    QLineEdit* Denominator = nullptr;
+    QTabWidget* pcQUORB32 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPushButton* TabButton = nullptr;
+    QPushButton* OKButton = nullptr;
+
+    // The scanner protocol, for a key-down anywhere in the dialog (Qt key code); true when the
+    // key is consumed.
+    bool FormKeyDown(int key);
+    // The ratio edits apply to the voltage divider only.
+    void InputTypeChange(QComboBox* sender);
+
+    // The Barcode test's scan: shown modally with handle as CR; what the fields hold when it
+    // closes, and whether it closed with OK.
+    TBarcodeScan Scan(KorvexHandle handle);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildLayout();
+    void FormCreate();
+    void TabKey();
+    void EnterKey();
+
+    const TKorvexDrv& FDrv;
+};

@@ -1,0 +1,536 @@
+// The barcode dialog driven as a scanner drives it: real key events, offscreen.
+#include "BarcodeUnit.h"
+
+#include "MainUnit.h"
+#include "Memo.h"
+#include "station/NumberFormats.h"
+#include "testsupport/FakeKorvexDrv.h"
+#include "testsupport/GuiTestHelpers.h"
+#include "testsupport/SimBoardFixture.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keys as a scanner sends them: \t is Tab, \n Enter, \x1b Escape, the rest typed characters.
+void Type(QWidget* target, const QString& keys)
+{
+    for (QChar c : keys) {
+        if (c == u'\t')
+            QTest::keyClick(target, Qt::Key_Tab);
+        else if (c == u'\n')
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (c == u'\x1b')
+            QTest::keyClick(target, Qt::Key_Escape);
+        else
+            QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+// Runs action once the dialog is up (it may open after some events are processed).
+void WhenOpen(QDialog* dialog, std::function<void()> action)
+{
+    auto* timer = new QTimer(dialog);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, action = std::move(action)] {
+        if (!dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start(5);
+}
+
+class BarcodeDialog : public testing::Test {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Form.hide(); }
+
+    // The dialog as the Barcode test opens it, not blocking: keys are sent by the test.
+    void Open()
+    {
+        Form.CR = TFakeKorvexDrv::Handle;
+        Form.show();
+        Fake.ClearCalls();
+    }
+    // Keys into whatever has the focus in the dialog.
+    void Scan(const QString& keys) { Type(Form.focusWidget(), keys); }
+
+    TFakeKorvexDrv Fake;
+    TBarcodeForm Form{Fake.Drv()};
+};
+
+TEST_F(BarcodeDialog, LayoutHasEveryControlNamedAndCaptionedHiddenOnesToo)
+{
+    struct TControl {
+        QWidget* Control;
+        const char* Name;
+        const char* Kind;
+        const char* Caption; // text, title or label; null when the control has none
+        bool Shown;          // in a shown dialog
+    };
+    const TControl controls[] = {
+        {Form.PromptLabel, "PromptLabel", "QLabel", "Scan the barcode on the device.", true},
+        {Form.Memo1, "Memo1", "QPlainTextEdit", nullptr, true},
+        {Form.QUORB64M, "QUORB64M", "QGroupBox", "QUORB64M", false},
+        {Form.CH15_CJC, "CH15_CJC", "QCheckBox", "CH 15 is CJC", false},
+        {Form.CH31_CJC, "CH31_CJC", "QCheckBox", "CH 31 is CJC", false},
+        {Form.QUORB32_0, "QUORB32_0", "QGroupBox", "QUORB32 #0", false},
+        {Form.Gain0_7, "Gain0_7", "QGroupBox", "Gain 0..7", false},
+        {Form.Gain8_15, "Gain8_15", "QGroupBox", "Gain 8..15", false},
+        {Form.Gain16_23, "Gain16_23", "QGroupBox", "Gain 16..23", false},
+        {Form.Gain24_31, "Gain24_31", "QGroupBox", "Gain 24..31", false},
+        {Form.SigCond0, "SigCond0", "QGroupBox", "Sig Cond CH 0", false},
+        {Form.InputType0, "InputType0", "QComboBox", nullptr, false},
+        {Form.Excitation0, "Excitation0", "QCheckBox", "+10 V Excitation ", false},
+        {Form.NumeratorLabel, "NumeratorLabel", "QLabel", "Numerator", false},
+        {Form.Numerator, "Numerator", "QLineEdit", "1", false},
+        {Form.DenominatorLabel, "DenominatorLabel", "QLabel", "Denominator", false},
+        {Form.Denominator, "Denominator", "QLineEdit", "1", false},
+        {Form.pcQUORB32, "pcQUORB32", "QTabWidget", nullptr, false},
+        {Form.Panel1, "Panel1", "QFrame", nullptr, true},
+        {Form.TabButton, "TabButton", "QPushButton", "", true},
+        {Form.OKButton, "OKButton", "QPushButton", "OK", true},
+    };
+    EXPECT_EQ(Form.objectName(), QStringLiteral("BarcodeForm"));
+    EXPECT_EQ(Form.windowTitle(), QStringLiteral("Device Barcode"));
+    EXPECT_EQ(Form.size(), QSize(774, 1265));
+    for (const TControl& c : controls) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Control, nullptr);
+        EXPECT_EQ(c.Control->objectName(), QString::fromLatin1(c.Name));
+        EXPECT_STREQ(c.Control->metaObject()->className(), c.Kind);
+        EXPECT_EQ(c.Control->isVisible(), c.Shown);
+        if (c.Caption) {
+            const QVariant text = c.Control->property("text");
+            const QString caption = text.isValid() ? text.toString() : c.Control->property("title").toString();
+            EXPECT_EQ(caption, QString::fromUtf8(c.Caption));
+        }
+    }
+    EXPECT_EQ(Form.PromptLabel->height(), 41);
+    EXPECT_EQ(Form.PromptLabel->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(Form.Memo1->height(), 89);
+    EXPECT_EQ(Form.Memo1->geometry().top(), 41);
+    EXPECT_EQ(Form.Panel1->geometry().bottom(), Form.height() - 1);
+    EXPECT_EQ(Form.Panel1->height(), 40);
+    EXPECT_EQ(Form.QUORB32_0->height(), 816);
+    EXPECT_EQ(Form.pcQUORB32->count(), 0);
+    EXPECT_EQ(Form.focusWidget(), Form.Memo1) << "the memo has the focus when the dialog opens";
+}
+
+TEST_F(BarcodeDialog, HiddenModuleSettingsStartAtTheirFirstChoice)
+{
+    const QStringList gains = {"1", "2", "4", "8", "1", "10", "100", "1000", "1", "2", "5", "10"};
+    for (QGroupBox* gain : {Form.Gain0_7, Form.Gain8_15, Form.Gain16_23, Form.Gain24_31}) {
+        SCOPED_TRACE(gain->objectName().toStdString());
+        const QList<QRadioButton*> items = gain->findChildren<QRadioButton*>();
+        QStringList texts;
+        for (QRadioButton* item : items)
+            texts << item->text();
+        EXPECT_EQ(texts, gains);
+        EXPECT_TRUE(items.first()->isChecked());
+        items[5]->click();
+        EXPECT_FALSE(items.first()->isChecked()) << "one choice per group";
+    }
+    QStringList inputs;
+    for (int i = 0; i < Form.InputType0->count(); ++i)
+        inputs << Form.InputType0->itemText(i);
+    EXPECT_EQ(inputs,
+              (QStringList{"Voltage - divider", "Current 4-20", "Current 10-50", "RTD - 100", "RTD - 500", "RTD - 1000",
+                           "T-Couple", "T-Couple w/break detect", "Bridge Completion"}));
+    EXPECT_EQ(Form.InputType0->currentIndex(), 0);
+    int pos = 0;
+    QString text = QStringLiteral("12a");
+    EXPECT_EQ(Form.Numerator->validator()->validate(text, pos), QValidator::Invalid) << "digits only";
+
+    // The ratio belongs to the voltage divider alone.
+    Form.InputType0->setCurrentIndex(3);
+    EXPECT_FALSE(Form.Numerator->isVisibleTo(Form.SigCond0));
+    EXPECT_FALSE(Form.DenominatorLabel->isVisibleTo(Form.SigCond0));
+    Form.InputType0->setCurrentIndex(0);
+    EXPECT_TRUE(Form.Numerator->isVisibleTo(Form.SigCond0));
+    EXPECT_TRUE(Form.DenominatorLabel->isVisibleTo(Form.SigCond0));
+}
+
+const std::vector<std::string> Programmed128A
+    = {"BRD_SetNumberOfSubmuxes(h, 4)", "BRD_SetModel(h, \"Korvex-O16-128A\")",
+       "BRD_SetSerialNumber(h, \"A1045720815C\")"};
+
+TEST_F(BarcodeDialog, ScannerFillsItemSerialAndModelThenEnterProgramsAndCloses)
+{
+    Scan(QStringLiteral("4711\t"));
+    EXPECT_EQ(Form.ItemCodeStr, QByteArray("4711"));
+    EXPECT_EQ(Form.Memo1->toPlainText(), QStringLiteral("\t")) << "the Tab stays, as the scanner typed it";
+    Scan(QStringLiteral("A1045720815C\t"));
+    EXPECT_EQ(Form.ItemCodeStr, QByteArray());
+    EXPECT_EQ(Form.SerialNumberStr, QByteArray("A1045720815C"));
+    EXPECT_TRUE(Fake.Calls().empty());
+    Scan(QStringLiteral("Korvex-O16-128A\n"));
+    EXPECT_EQ(Form.SerialNumberStr, QByteArray("A1045720815C"));
+    EXPECT_EQ(Form.ModelStr, QByteArray("Korvex-O16-128A"));
+    EXPECT_EQ(Fake.Calls(), Programmed128A);
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
+    EXPECT_TRUE(Form.Memo1->toPlainText().isEmpty());
+
+    // The same dialog again, as the next board's test opens it: the same assignment.
+    Form.ErrorStr = QStringLiteral("from long ago");
+    Open();
+    Scan(QStringLiteral("4712\t"));
+    EXPECT_EQ(Form.ItemCodeStr, QByteArray("4712"));
+    Scan(QStringLiteral("B77\tKorvex-16-64M\n"));
+    EXPECT_EQ(Form.SerialNumberStr, QByteArray("B77"));
+    EXPECT_EQ(Form.ModelStr, QByteArray("Korvex-16-64M"));
+    EXPECT_EQ(Fake.Calls(),
+              (std::vector<std::string>{"BRD_SetNumberOfSubmuxes(h, 1)", "BRD_SetModel(h, \"Korvex-16-64M\")",
+                                        "BRD_SetSerialNumber(h, \"B77\")"}));
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
+    EXPECT_EQ(Form.ErrorStr, QStringLiteral("from long ago")) << "a success clears no old message";
+}
+
+struct TKeysCase {
+    const char* Name;
+    const char* Memo; // set before the keys (a paste, or what is left from before)
+    const char* Keys;
+    QByteArray Item;
+    QByteArray Serial;
+    QByteArray Model;
+    bool Programmed; // Enter reached the board
+    const char* MemoAfter;
+};
+
+TEST_F(BarcodeDialog, KeysGiveTheFieldAssignmentOfTheProtocol)
+{
+    const TKeysCase cases[] = {
+        {"Escape mid-scan restarts it; fields collected stay", "", "I1\tS1\tKorv\x1bKorvex-O16-64\n", "", "S1",
+         "Korvex-O16-64", true, ""},
+        {"Escape mid-field keeps the dialog open", "", "I1\tS1\x1b", "I1", "old-serial", "Korvex-O12-16-3", false, ""},
+        {"the model alone keeps the serial of the last scan", "", "Korvex-O16-64\n", "old-item", "old-serial",
+         "Korvex-O16-64", true, ""},
+        {"Enter on an empty memo decodes the last model", "", "\n", "old-item", "old-serial", "Korvex-O12-16-3", true,
+         ""},
+        {"Enter on blanks alone likewise", " \t ", "\n", "old-item", "old-serial", "Korvex-O12-16-3", true, ""},
+        {"Tab on an empty memo changes nothing", "", "\t", "old-item", "old-serial", "Korvex-O12-16-3", false, "\t"},
+        {"repeated Tabs: an empty piece is no piece", "", "I1\t\t\tKorvex-O16-64\n", "I1", "old-serial",
+         "Korvex-O16-64", true, ""},
+        {"three pieces at once fill all three fields", "A\tB\tC\tD", "\t", "A", "B", "C", false, "\t"},
+        {"empty pieces between Tabs count", "\t\tM", "\t", "", "", "M", false, "\t"},
+        {"a leading ESC character is dropped", "\x1bI9", "\t", "I9", "old-serial", "Korvex-O12-16-3", false, "\t"},
+        {"pieces keep their blanks; trailing ones go", " I \t S \t\r\n ", "\t", " I ", " S", "Korvex-O12-16-3", false,
+         "\t"},
+        {"the scanner prefix reaches the board", "", "I\tS\t\\000027Korvex-O16-64\n", "", "S", "\\000027Korvex-O16-64",
+         true, ""},
+        {"8-bit text from the memo", "\tS\xc2\xb5", "\t", "", "S\xc2\xb5", "Korvex-O12-16-3", false, "\t"},
+    };
+    for (const TKeysCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form.ItemCodeStr = "old-item";
+        Form.SerialNumberStr = "old-serial";
+        Form.ModelStr = "Korvex-O12-16-3";
+        Open();
+        Form.Memo1->setPlainText(QString::fromUtf8(c.Memo));
+        Form.Memo1->moveCursor(QTextCursor::End);
+        Scan(QString::fromUtf8(c.Keys));
+        EXPECT_EQ(Form.ItemCodeStr, c.Item);
+        EXPECT_EQ(Form.SerialNumberStr, c.Serial);
+        EXPECT_EQ(Form.ModelStr, c.Model);
+        EXPECT_EQ(Fake.CallsOf("BRD_SetSerialNumber").size(), c.Programmed ? 1u : 0u);
+        EXPECT_EQ(Form.isVisible(), !c.Programmed) << "only Enter closes it";
+        EXPECT_EQ(Form.Memo1->toPlainText(), QString::fromUtf8(c.MemoAfter));
+        Form.hide();
+    }
+}
+
+TEST_F(BarcodeDialog, ShiftTabAndTheKeypadEnterAreTabAndEnter)
+{
+    Type(Form.Memo1, QStringLiteral("I1"));
+    QTest::keyClick(Form.Memo1, Qt::Key_Backtab, Qt::ShiftModifier);
+    Type(Form.Memo1, QStringLiteral("S1"));
+    QTest::keyClick(Form.Memo1, Qt::Key_Tab, Qt::ShiftModifier);
+    Type(Form.Memo1, QStringLiteral("Korvex-O16-128A"));
+    QTest::keyClick(Form.Memo1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(Form.SerialNumberStr, QByteArray("S1"));
+    EXPECT_EQ(Fake.CallsOf("BRD_SetModel"), std::vector<std::string>{"BRD_SetModel(h, \"Korvex-O16-128A\")"});
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
+}
+
+TEST_F(BarcodeDialog, KeysReachTheProtocolWhicheverControlHasTheFocus)
+{
+    Form.SerialNumberStr = "A1045720815C";
+    Form.OKButton->setFocus();
+    Form.Memo1->setPlainText(QStringLiteral("Korvex-O16-128A"));
+    QTest::keyClick(Form.OKButton, Qt::Key_Escape);
+    EXPECT_TRUE(Form.isVisible()) << "Escape is the protocol's, not Cancel";
+    EXPECT_TRUE(Form.Memo1->toPlainText().isEmpty());
+    Form.Memo1->setPlainText(QStringLiteral("Korvex-O16-128A"));
+    QTest::keyClick(Form.OKButton, Qt::Key_Return);
+    EXPECT_EQ(Fake.Calls(), Programmed128A) << "Enter decodes and programs, it does not press OK";
+}
+
+struct TFailureCase {
+    const char* Name;
+    const char* Keys;
+    std::vector<std::pair<std::string, uint32_t>> Failing;
+    std::vector<std::string> Calls;
+    const char* Error;
+};
+
+TEST_F(BarcodeDialog, FailedScanClosesWithCancelAndTheLastFailure)
+{
+    const TFailureCase cases[] = {
+        {"model rejected: nothing written",
+         "I\tA1045720815C\tKorvex-O16\n",
+         {},
+         {},
+         "Error parsing model: Failed to get enough model components [O16]"},
+        {"a barcode of another kind",
+         "I\tA1045720815C\tHELLO\n",
+         {},
+         {},
+         "Error parsing model: Failed to find Korvex- at start of model [HELLO]\r\nDid you scan the square 2D "
+         "barcode?"},
+        {"an empty channel count",
+         "I\tA1045720815C\tKorvex-O16--64\n",
+         {},
+         {},
+         "Error parsing model: Failed to find channel count []"},
+        {"submux count refused: no model, serial still written",
+         "I\tA1045720815C\tKorvex-O16-128A\n",
+         {{"BRD_SetNumberOfSubmuxes", 7}},
+         {Programmed128A[0], Programmed128A[2]},
+         "Error [7] sending Submux count[4] to device"},
+        {"model refused",
+         "I\tA1045720815C\tKorvex-O16-128A\n",
+         {{"BRD_SetModel", 3}},
+         Programmed128A,
+         "Error [3] sending Model number string [Korvex-O16-128A] to device"},
+        {"model and serial refused: the serial's message remains",
+         "I\tA1045720815C\tKorvex-O16-128A\n",
+         {{"BRD_SetModel", 3}, {"BRD_SetSerialNumber", 4294967295u}},
+         Programmed128A,
+         "Error [4294967295] sending serial number string [A1045720815C] to device"},
+    };
+    for (const TFailureCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeKorvexDrv fake;
+        TBarcodeForm form(fake.Drv());
+        for (const auto& [name, status] : c.Failing)
+            fake.FailWith(name, status);
+        form.CR = TFakeKorvexDrv::Handle;
+        form.show();
+        Type(form.Memo1, QString::fromLatin1(c.Keys));
+        EXPECT_EQ(fake.Calls(), c.Calls);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_EQ(form.ErrorStr.toStdString(), c.Error);
+        EXPECT_TRUE(form.Memo1->toPlainText().isEmpty()) << "ready for the next scan";
+    }
+}
+
+TEST_F(BarcodeDialog, OkAndCloseEndTheScanWithoutWritingAnything)
+{
+    Form.ErrorStr = QStringLiteral("an earlier failure");
+    Type(Form.Memo1, QStringLiteral("I\tS\tKorvex-O16-128A"));
+    Form.OKButton->click();
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
+    EXPECT_FALSE(Form.isVisible());
+
+    Open();
+    Form.TabButton->click();
+    EXPECT_TRUE(Form.isVisible()) << "the Tab button does nothing";
+    CloseAsTheOperatorDoes(&Form);
+    EXPECT_EQ(Form.result(), QDialog::Rejected);
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_EQ(Form.ErrorStr, QStringLiteral("an earlier failure"));
+    EXPECT_EQ(Form.SerialNumberStr, QByteArray("S")) << "fields a Tab collected stay";
+}
+
+TEST_F(BarcodeDialog, AnythingTypedOrPastedEndsInAnOutcomeNeverACrash)
+{
+    const QString texts[] = {
+        QString(100000, u'9'),
+        QStringLiteral("Korvex-O16-64-") + QString(5000, u'x'),
+        QString::fromUtf8("\x01\x02\x03\x7f\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"),
+        QStringLiteral("\t\t\t\t"),
+        QStringLiteral("\\000027"),
+        QString(QChar(0xD800)) + QStringLiteral("Korvex-O16-64"), // a lone surrogate
+    };
+    for (const QString& text : texts) {
+        Open();
+        Form.Memo1->setPlainText(text);
+        QTest::keyClick(Form.Memo1, Qt::Key_Tab);
+        Form.Memo1->setPlainText(text);
+        QTest::keyClick(Form.Memo1, Qt::Key_Return);
+        EXPECT_FALSE(Form.isVisible());
+        // Nothing is written unless the grammar accepted the model.
+        EXPECT_EQ(Fake.CallsOf("BRD_SetNumberOfSubmuxes").empty(),
+                  Form.result() == QDialog::Rejected && Form.ErrorStr.startsWith("Error parsing model: "));
+    }
+}
+
+TEST_F(BarcodeDialog, ScanShowsTheDialogModallyAndReportsWhatItCollected)
+{
+    Form.hide();
+    bool modal = false;
+    QWidget* focus = nullptr;
+    QTimer::singleShot(0, &Form, [&] {
+        modal = QApplication::activeModalWidget() == &Form;
+        focus = Form.focusWidget();
+        Type(Form.Memo1, QStringLiteral("I\tA1045720815C\tKorvex-O16-128A\n"));
+    });
+    const TBarcodeScan scan = Form.Scan(TFakeKorvexDrv::Handle);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(focus, Form.Memo1);
+    EXPECT_TRUE(scan.Accepted);
+    EXPECT_EQ(scan.ModelStr, QByteArray("Korvex-O16-128A"));
+    EXPECT_EQ(scan.SerialNumberStr, QByteArray("A1045720815C"));
+    EXPECT_EQ(Fake.Calls(), Programmed128A);
+
+    QTimer::singleShot(0, &Form, [&] { CloseAsTheOperatorDoes(&Form); });
+    const TBarcodeScan closed = Form.Scan(nullptr);
+    EXPECT_FALSE(closed.Accepted);
+    EXPECT_EQ(Form.CR, nullptr) << "every scan takes the handle it is given";
+}
+
+// ---- In the station window ----
+
+class BarcodeInTheWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DecimalSeparator = QLatin1Char('.');
+        Form = std::make_unique<TMainForm>(Fake.Drv());
+        Barcode = std::make_unique<TBarcodeForm>(Fake.Drv(), Form.get());
+        Form->BarcodeForm = Barcode.get();
+        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
+    }
+    // Runs the Barcode test; the operator scans keys once the dialog is up.
+    void RunBarcodeTest(const QString& keys)
+    {
+        WhenOpen(Barcode.get(), [this, keys] { Type(Barcode->Memo1, keys); });
+        Form->TestTable[0].TestButton->setEnabled(true);
+        Form->TestTable[0].TestButton->click();
+    }
+    QStringList Log() const { return Form->TestTable[0].ResultMemo->Lines(); }
+
+    TFakeKorvexDrv Fake;
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TBarcodeForm> Barcode;
+};
+
+TEST_F(BarcodeInTheWindow, PassedScanLogsTheBoardAndNamesItInTheCaption)
+{
+    RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
+    EXPECT_EQ(Log(), (QStringList{"Barcode: Passed", "Scan: \"Korvex-O16-128A\" SN:\"A1045720815C\""}));
+    EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test - Korvex-O16-128A SN A1045720815C"));
+    EXPECT_EQ(Fake.Calls(), Programmed128A);
+
+    // A failed scan of the next board: the caption no longer names the last one.
+    Fake.ClearCalls();
+    RunBarcodeTest(QStringLiteral("4712\tB1\tKorvex-O16\n"));
+    EXPECT_EQ(Log(),
+              (QStringList{"Barcode failure.", "Barcode: Failed",
+                           "Error parsing model: Failed to get enough model components [O16]"}));
+    EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)
+{
+    RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
+    Form->DisconnectButton->show();
+    Form->DisconnectButton->click();
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
+}
+
+TEST_F(BarcodeInTheWindow, DiagnosticWritesTwelveLinesIntoTheBarcodeLogButNeverInsideATest)
+{
+    Form->TestTable[0].ResultMemo->Add(QStringLiteral("Barcode: Passed"));
+    Form->Button1Click();
+    const QStringList lines = Log();
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines.first(), QStringLiteral("Barcode: Passed")) << "the log is not cleared";
+    EXPECT_EQ(Form->TestTable[0].TestState, tsUntested) << "no state change";
+    EXPECT_EQ(Fake.Calls().size(), 12u);
+
+    // Clicked while a test runs (a test processes events), it does nothing.
+    Fake.ClearCalls();
+    Form->TestTable[3].Procedure = [this](TTestContext&, const TBoard&) { Form->Button1Click(); };
+    Form->TestTable[3].TestButton->setEnabled(true);
+    Form->TestTable[3].TestButton->click();
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(BarcodeInTheWindow, ClosingTheStationUnderAnOpenScanEndsTheTestCleanly)
+{
+    WhenOpen(Barcode.get(), [this] {
+        Type(Barcode->Memo1, QStringLiteral("4711\tA10"));
+        CloseAsTheOperatorDoes(Form.get());
+    });
+    Form->show();
+    Form->TestTable[0].TestButton->setEnabled(true);
+    Form->TestTable[0].TestButton->click();
+    EXPECT_TRUE(Form->Closing());
+    EXPECT_FALSE(Form->TestRunning());
+    EXPECT_FALSE(Barcode->isVisible());
+    EXPECT_EQ(Form->TestTable[0].TestState, tsFail);
+    for (const std::string& call : Fake.Calls())
+        EXPECT_NE(call.rfind("BRD_", 0), 0u) << call << ": nothing written";
+}
+
+// ---- End to end on the simulated board ----
+
+TEST(BarcodeOnSim, ScanThroughTheDialogProgramsTheBoardAndTheDiagnosticReadsBack)
+{
+    DecimalSeparator = QLatin1Char('.');
+    TSimBoardFixture sim(QStringLiteral("sim-128"));
+    ASSERT_TRUE(sim.Connected());
+    TMainForm form(TSimBoardFixture::Drv());
+    TBarcodeForm barcode(TSimBoardFixture::Drv(), &form);
+    form.BarcodeForm = &barcode;
+    form.Board.DeviceHandle = sim.Board.DeviceHandle;
+    WhenOpen(&barcode, [&] { Type(barcode.Memo1, QStringLiteral("4711\tQ12345\tKorvex-16-128M\n")); });
+    form.TestTable[0].TestButton->setEnabled(true);
+    form.TestTable[0].TestButton->click();
+    EXPECT_EQ(form.TestTable[0].ResultMemo->Lines(),
+              (QStringList{"Barcode: Passed", "Scan: \"Korvex-16-128M\" SN:\"Q12345\""}));
+
+    char text[32] = {};
+    int32_t length = 0;
+    ASSERT_EQ(TSimBoardFixture::Drv().BRD_GetModel(sim.Board.DeviceHandle, sizeof text, text, &length), 0u);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "Korvex-16-128M");
+    uint8_t submuxes = 0;
+    ASSERT_EQ(TSimBoardFixture::Drv().BRD_GetNumberOfSubmuxes(sim.Board.DeviceHandle, &submuxes), 0u);
+    EXPECT_EQ(submuxes, 1);
+
+    form.Button1Click();
+    const QStringList lines = form.TestTable[0].ResultMemo->Lines();
+    ASSERT_EQ(lines.size(), 14);
+    EXPECT_EQ(lines.mid(2),
+              (QStringList{"0", "0", "0", "0", "0", "0, 3", "0, 11", "0, -10", "0", "0, 15 = [Korvex-O16-128A]", "0",
+                           "0, 12, [A1045720815C]"}));
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#include "BarcodeTest.h"
+
+#include "station/StationCaption.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+void AddLines(TTestContext& ctx, const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& line : text.split(lineBreak))
+        ctx.Add(line);
+}
+
+QString BarcodeCaption(const TBarcodeScan& scan, bool passed)
+{
+    QString caption = QString::fromLatin1(StationCaption);
+    if (!passed)
+        return caption;
+    QStringList board;
+    if (!scan.ModelStr.isEmpty())
+        board << QString::fromLocal8Bit(scan.ModelStr);
+    if (!scan.SerialNumberStr.isEmpty())
+        board << QStringLiteral("SN ") + QString::fromLocal8Bit(scan.SerialNumberStr);
+    if (!board.isEmpty())
+        caption += QStringLiteral(" - ") + board.join(u' ');
+    // A title bar shows one line; control characters a scan may carry become spaces.
+    for (QChar& c : caption)
+        if (c.unicode() < 32)
+            c = u' ';
+    return caption;
+}
+
+void BarcodeTest(TTestContext& ctx, const TBoard& board)
+{
+    BeginTest(ctx);
+    const TBarcodeScan scan = ctx.ScanBarcode(board.DeviceHandle);
+    if (!scan.Accepted)
+        ctx.Fail(QStringLiteral("Barcode failure."));
+    if (ctx.Failed) {
+        ctx.Add(QStringLiteral("Barcode: Failed"));
+        AddLines(ctx, scan.ErrorStr);
+    } else {
+        ctx.Add(QStringLiteral("Barcode: Passed"));
+        AddLines(ctx,
+                 QStringLiteral("Scan: \"%1\" SN:\"%2\"")
+                     .arg(QString::fromLocal8Bit(scan.ModelStr), QString::fromLocal8Bit(scan.SerialNumberStr)));
+    }
+    ctx.SetCaption(BarcodeCaption(scan, !ctx.Failed));
+    EndTest(ctx);
+}
