@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The scope question of a running test: a yes/no box that stays open while the test goes on.
@@ -104,4 +107,16 @@ TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle)
 void TPanelContext::SetCaption(const QString& caption)
 {
     FForm.setWindowTitle(caption);
+}
+
+uint32_t TPanelContext::TickCount()
+{
+    const auto ms
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count()); // the low 32 bits: the counter wraps
+}
+
+void TPanelContext::Sleep(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -117,4 +117,14 @@ TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
     EXPECT_TRUE(ctx.Closing());
 }
 
+TEST_F(PanelContextTest, TickCountIsMillisecondsThatSleepLetsPass)
+{
+    TPanelContext ctx(*Form, 10);
+    const uint32_t before = ctx.TickCount();
+    ctx.Sleep(20);
+    const uint32_t after = ctx.TickCount();
+    // Modulo 2^32, as the ramp compares them.
+    EXPECT_GE(static_cast<int32_t>(after - before), 20);
+}
+
 } // namespace
