@@ -4,6 +4,9 @@
 #include "Memo.h"
 #include "discovery/DetectUnit.h"
 #include "procedures/adc/CalibrationVoltages.h"
+#include "procedures/dac/DACalibrate.h"
+#include "procedures/dac/DARamp.h"
+#include "procedures/dac/DARanges.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,9 +38,9 @@ const TPanelDesign PanelDesigns[] = {
     {"ADSEBipolar", "A/D SE Bipolar", 288, 244, nullptr},
     {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, nullptr},
     {"ADCalibrate", "A/D Calibrate", 193, 145, nullptr},
-    {"DARanges", "D/A Ranges", 193, 145, nullptr},
-    {"DARamp", "D/A Ramp", 193, 145, nullptr},
-    {"DACalibrate", "D/A Calibrate", 193, 145, nullptr},
+    {"DARanges", "D/A Ranges", 193, 145, &DARangesTest},
+    {"DARamp", "D/A Ramp", 193, 145, &DARampTest},
+    {"DACalibrate", "D/A Calibrate", 193, 145, &DACalibrateTest},
 };
 
 template <typename T>

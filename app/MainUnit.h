@@ -17,6 +17,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class TBlurbForm;
+class TRangeForm;
 class TDetectFrame;
 class TMemo;
 class TAnchorPanel;
@@ -51,6 +52,8 @@ public:
     std::vector<TTestData> TestTable;
     // Shown beside this window on every successful Connect.
     TBlurbForm* BlurbForm = nullptr;
+    // The DAC range dialog that D/A Ranges opens.
+    TRangeForm* RangeForm = nullptr;
 
     // The panel that holds the stacked strips (the window's scrolling client area).
     QWidget* ClientArea = nullptr;

@@ -3,6 +3,7 @@
 #include "AskThreads.h"
 #include "MainUnit.h"
 #include "Memo.h"
+#include "RangeUnit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -91,11 +92,12 @@ std::unique_ptr<TPendingQuestion> TPanelContext::AskYesNoLater(const QString& pr
     return std::make_unique<TAskThreadQuestion>(prompt, title);
 }
 
-bool TPanelContext::AskDacRanges(std::array<int, DacCount>&)
+bool TPanelContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
 {
-    // The range dialog arrives with the D/A Ranges test; until then nothing asks for it, and a
-    // caller that did would see the operator cancel.
-    return false;
+    if (FForm.Closing() || FForm.RangeForm == nullptr || !FForm.RangeForm->AskModal())
+        return false;
+    rangeIndexes = FForm.RangeForm->RangeIndexes();
+    return true;
 }
 
 TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle)

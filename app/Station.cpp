@@ -2,6 +2,7 @@
 
 #include "BlurbUnit.h"
 #include "MainUnit.h"
+#include "RangeUnit.h"
 #include "TheseUtils.h"
 #include "station/NumberFormats.h"
 
@@ -19,6 +20,8 @@ TStationWindows CreateStationWindows(const TKorvexDrv& drv)
     windows.BlurbForm = std::make_unique<TBlurbForm>();
     windows.BlurbForm->FormCreate();
     windows.MainForm->BlurbForm = windows.BlurbForm.get();
+    windows.RangeForm = std::make_unique<TRangeForm>(windows.MainForm.get());
+    windows.MainForm->RangeForm = windows.RangeForm.get();
     return windows;
 }
 

@@ -8,6 +8,7 @@
 
 class TMainForm;
 class TBlurbForm;
+class TRangeForm;
 
 struct TStationWindows {
     TStationWindows();
@@ -16,9 +17,11 @@ struct TStationWindows {
     // Destroyed in reverse order: the notes window first, the main window (and its scan) last.
     std::unique_ptr<TMainForm> MainForm;
     std::unique_ptr<TBlurbForm> BlurbForm;
+    std::unique_ptr<TRangeForm> RangeForm;
 };
 
-// Creates the main window and the hidden notes window; needs a QApplication.
+// Creates the main window and, hidden, the notes window and the DAC range dialog; needs a
+// QApplication.
 TStationWindows CreateStationWindows(const TKorvexDrv& drv);
 
 // The program: loads the board library (a message box and exit status 1 when it cannot),
