@@ -5,6 +5,9 @@
 #include "discovery/DetectUnit.h"
 #include "identity/BarcodeTest.h"
 #include "procedures/adc/CalibrationVoltages.h"
+#include "procedures/dac/DACalibrate.h"
+#include "procedures/dac/DARamp.h"
+#include "procedures/dac/DARanges.h"
 #include "procedures/dio/DIOLoopback.h"
 #include "procedures/dio/DIOPullup.h"
 #include "station/StationCaption.h"
@@ -39,9 +42,9 @@ const TPanelDesign PanelDesigns[] = {
     {"ADSEBipolar", "A/D SE Bipolar", 288, 244, nullptr},
     {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, nullptr},
     {"ADCalibrate", "A/D Calibrate", 193, 145, nullptr},
-    {"DARanges", "D/A Ranges", 193, 145, nullptr},
-    {"DARamp", "D/A Ramp", 193, 145, nullptr},
-    {"DACalibrate", "D/A Calibrate", 193, 145, nullptr},
+    {"DARanges", "D/A Ranges", 193, 145, &DARangesTest},
+    {"DARamp", "D/A Ramp", 193, 145, &DARampTest},
+    {"DACalibrate", "D/A Calibrate", 193, 145, &DACalibrateTest},
 };
 
 template <typename T>

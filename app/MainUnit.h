@@ -18,6 +18,7 @@ class QScrollArea;
 class QToolButton;
 class TBarcodeForm;
 class TBlurbForm;
+class TRangeForm;
 class TDetectFrame;
 class TMemo;
 class TAnchorPanel;
@@ -54,6 +55,8 @@ public:
     std::vector<TTestData> TestTable;
     // Shown beside this window on every successful Connect.
     TBlurbForm* BlurbForm = nullptr;
+    // The DAC range dialog that D/A Ranges opens.
+    TRangeForm* RangeForm = nullptr;
     // The Barcode test's scan dialog (modal).
     TBarcodeForm* BarcodeForm = nullptr;
 

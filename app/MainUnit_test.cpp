@@ -373,10 +373,10 @@ TEST_F(MainWindow, TestClicksDuringTestAllStartNothing)
 TEST_F(MainWindow, EachTestButtonRunsTheProcedureItsPanelNames)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    // The panel table names Barcode, DIO Pullup, DIO Loopback and Calibration Voltages
-    // (entries 0-3) and nothing yet for the others.
+    // The panel table names Barcode, DIO Pullup, DIO Loopback, Calibration Voltages (entries 0-3)
+    // and the D/A tests (9-11); the others are not built yet.
     for (size_t i = 0; i < Form->TestTable.size(); ++i)
-        EXPECT_EQ(static_cast<bool>(Form->TestTable[i].Procedure), i <= 3) << "entry " << i;
+        EXPECT_EQ(static_cast<bool>(Form->TestTable[i].Procedure), i <= 3 || i >= 9) << "entry " << i;
     PlayTests(std::vector<TTestState>(12, tsFail));
     for (size_t i : {11u, 0u, 5u}) {
         Form->TestTable[i].TestButton->click();

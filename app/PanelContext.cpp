@@ -4,10 +4,14 @@
 #include "BarcodeUnit.h"
 #include "MainUnit.h"
 #include "Memo.h"
+#include "RangeUnit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QMessageBox>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -89,11 +93,12 @@ std::unique_ptr<TPendingQuestion> TPanelContext::AskYesNoLater(const QString& pr
     return std::make_unique<TAskThreadQuestion>(prompt, title);
 }
 
-bool TPanelContext::AskDacRanges(std::array<int, DacCount>&)
+bool TPanelContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
 {
-    // The range dialog arrives with the D/A Ranges test; until then nothing asks for it, and a
-    // caller that did would see the operator cancel.
-    return false;
+    if (FForm.Closing() || FForm.RangeForm == nullptr || !FForm.RangeForm->AskModal())
+        return false;
+    rangeIndexes = FForm.RangeForm->RangeIndexes();
+    return true;
 }
 
 TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle handle)
@@ -107,4 +112,16 @@ TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle handle)
 void TPanelContext::SetCaption(const QString& caption)
 {
     FForm.setWindowTitle(caption);
+}
+
+uint32_t TPanelContext::TickCount()
+{
+    const auto ms
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count()); // the low 32 bits: the counter wraps
+}
+
+void TPanelContext::Sleep(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

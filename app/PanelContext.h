@@ -26,6 +26,8 @@ public:
     bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
     TBarcodeScan ScanBarcode(KorvexHandle handle) override;
     void SetCaption(const QString& caption) override;
+    uint32_t TickCount() override;
+    void Sleep(uint32_t ms) override;
 
 private:
     TMemo* Memo() const;

@@ -5,6 +5,7 @@
 #include "BlurbUnit.h"
 #include "MainUnit.h"
 #include "Memo.h"
+#include "RangeUnit.h"
 #include "station/NumberFormats.h"
 #include "testsupport/FakeKorvexDrv.h"
 #include "testsupport/GuiTestHelpers.h"
@@ -15,10 +16,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -115,6 +119,100 @@ TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
     Form->show();
     Form->close();
     EXPECT_TRUE(ctx.Closing());
+}
+
+TEST_F(PanelContextTest, TickCountIsMillisecondsThatSleepLetsPass)
+{
+    TPanelContext ctx(*Form, 10);
+    const uint32_t before = ctx.TickCount();
+    ctx.Sleep(20);
+    const uint32_t after = ctx.TickCount();
+    // Modulo 2^32, as the ramp compares them.
+    EXPECT_GE(static_cast<int32_t>(after - before), 20);
+}
+
+TEST_F(PanelContextTest, DacRangesWithoutTheDialogOrWhileClosingIsCancelled)
+{
+    TPanelContext ctx(*Form, 9);
+    std::array<int, DacCount> ranges{1, 1, 1, 1};
+    EXPECT_FALSE(ctx.AskDacRanges(ranges)); // no dialog made
+    TRangeForm form;
+    Form->RangeForm = &form;
+    Form->show();
+    Form->close();
+    EXPECT_FALSE(ctx.AskDacRanges(ranges)); // nobody is left to answer
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ranges, (std::array<int, DacCount>{1, 1, 1, 1}));
+}
+
+class DacRampInItsPanel : public PanelContextTest {
+protected:
+    void SetUp() override
+    {
+        PanelContextTest::SetUp();
+        ConnectFakeBoard();
+        Fake.On.DAC_OutputNCounts = [this](KorvexHandle, uint32_t, const uint16_t* counts) {
+            Levels.push_back(counts[0]);
+            if (OnStep)
+                OnStep(Levels.size());
+            return 0u;
+        };
+    }
+    void ConnectFakeBoard()
+    {
+        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
+        Form->Board.BoardHasDacs = true;
+    }
+    std::vector<uint16_t> Levels;
+    std::function<void(size_t)> OnStep;
+};
+
+TEST_F(DacRampInItsPanel, StepsWhileTheOperatorLooksAndPassesOnYes)
+{
+    // The operator answers in the box while the ramp keeps stepping.
+    OnStep = [this](size_t steps) {
+        if (steps == 3)
+            QTimer::singleShot(0, [this] {
+                if (QMessageBox* box = OpenAskBox())
+                    box->button(QMessageBox::Yes)->click();
+            });
+    };
+    ASSERT_TRUE(Form->RunTest(10));
+    EXPECT_GE(Levels.size(), 3u);
+    EXPECT_EQ(Levels.front(), 5461);
+    EXPECT_TRUE(Form->TestTable[10].ResultMemo->Lines().isEmpty());
+    EXPECT_EQ(Form->TestTable[10].TestState, tsPass);
+    EXPECT_EQ(OpenAskBox(), nullptr);
+}
+
+TEST_F(DacRampInItsPanel, ClosingTheStationMidRampEndsItWithoutAnAnswer)
+{
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this, &watchdogFired] {
+        watchdogFired = true;
+        if (QMessageBox* box = OpenAskBox())
+            box->button(QMessageBox::No)->click();
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(30000);
+    OnStep = [this](size_t steps) {
+        if (steps == 3)
+            Form->close(); // as the operator closes the main window; the box stays unanswered
+    };
+    bool ran = false;
+    QTimer::singleShot(0, [this, &ran] {
+        Form->show();
+        ran = Form->RunTest(10);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(watchdogFired) << "the ramp or its question outlived the window";
+    EXPECT_EQ(Levels.size(), 3u);
+    EXPECT_EQ(Form->TestTable[10].ResultMemo->Lines(),
+              QStringList{QStringLiteral("Fail: The station closed before the tester answered.")});
+    EXPECT_EQ(OpenAskBox(), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "BarcodeUnit.h"
 #include "BlurbUnit.h"
 #include "MainUnit.h"
+#include "RangeUnit.h"
 #include "TheseUtils.h"
 #include "station/NumberFormats.h"
 
@@ -20,6 +21,8 @@ TStationWindows CreateStationWindows(const TKorvexDrv& drv)
     windows.BlurbForm = std::make_unique<TBlurbForm>();
     windows.BlurbForm->FormCreate();
     windows.MainForm->BlurbForm = windows.BlurbForm.get();
+    windows.RangeForm = std::make_unique<TRangeForm>(windows.MainForm.get());
+    windows.MainForm->RangeForm = windows.RangeForm.get();
     // The barcode dialog comes after the DAC range dialog; it stands over the main window.
     windows.BarcodeForm = std::make_unique<TBarcodeForm>(drv, windows.MainForm.get());
     windows.MainForm->BarcodeForm = windows.BarcodeForm.get();

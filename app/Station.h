@@ -8,6 +8,7 @@
 
 class TMainForm;
 class TBlurbForm;
+class TRangeForm;
 class TBarcodeForm;
 
 struct TStationWindows {
@@ -18,6 +19,7 @@ struct TStationWindows {
     // scan) last.
     std::unique_ptr<TMainForm> MainForm;
     std::unique_ptr<TBlurbForm> BlurbForm;
+    std::unique_ptr<TRangeForm> RangeForm;
     std::unique_ptr<TBarcodeForm> BarcodeForm;
 };
 

@@ -2,7 +2,6 @@
 // in testsupport/, in panel order on one connection, as Test All runs them: the jig and the stored
 // calibration carry over between them.
 #include "SimProfile.h"
-#include "SimRanges.h"
 
 #include "testsupport/SimStationSteps.h"
 #include "testsupport/SimTestSupport.h"
@@ -49,15 +48,6 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
 
     const TAdCalReport adCal = AdCalibrate(handle, profile.ChannelCount);
     EXPECT_TRUE(adCal.Report.Passed()) << "A/D Calibrate\n" << Describe(adCal.Report);
-
-    if (profile.HasDacs) {
-        ASSERT_EQ(DAC_RecordRange(handle, -1, RangeBip10V), 0u); // D/A Ranges, dialog preset
-        const uint16_t ramp[4] = {5461, 60074, 5461, 60074};               // a step of D/A Ramp
-        EXPECT_EQ(DAC_Enable(handle), 0u);
-        EXPECT_EQ(DAC_OutputNCounts(handle, 4, ramp), 0u);
-        const TDaCalReport daCal = DaCalibrate(handle, profile.ChannelCount);
-        EXPECT_TRUE(daCal.Report.Passed()) << "D/A Calibrate\n" << Describe(daCal.Report);
-    }
 
     const TStepReport monitor = MonitorPasses(handle, profile, 3);
     EXPECT_TRUE(monitor.Passed()) << "A/D Cyclic\n" << Describe(monitor);

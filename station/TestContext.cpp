@@ -19,3 +19,13 @@ void NotApplicableExit(TTestContext& ctx)
     ctx.Add(QStringLiteral("This test does not apply."));
     ctx.ShowState(tsPass);
 }
+
+void WaitForTick(TTestContext& ctx, uint32_t due)
+{
+    for (;;) {
+        const auto ahead = static_cast<int32_t>(due - ctx.TickCount());
+        if (ahead <= 0)
+            return;
+        ctx.Sleep(static_cast<uint32_t>(ahead));
+    }
+}

@@ -69,6 +69,12 @@ public:
     // The station window's caption (which board is on the bench).
     virtual void SetCaption(const QString& caption) = 0;
 
+    // ---- Time ----
+    // The millisecond tick counter: 32 bits, it wraps (every 49.7 days).
+    virtual uint32_t TickCount() = 0;
+    // Lets ms milliseconds pass without using the processor; processes no messages.
+    virtual void Sleep(uint32_t ms) = 0;
+
     // Set by any failed check or library error of the running test.
     bool Failed = false;
     void Fail(const QString& line)
@@ -87,3 +93,6 @@ void BeginTest(TTestContext& ctx);
 void EndTest(TTestContext& ctx);
 // A test that does not apply to the connected board: one line, and it counts as passed.
 void NotApplicableExit(TTestContext& ctx);
+// Returns once the tick counter has reached due, sleeping until then. Ticks compare modulo 2^32
+// (the difference read as a signed 32-bit number), so a counter that wraps keeps the schedule.
+void WaitForTick(TTestContext& ctx, uint32_t due);

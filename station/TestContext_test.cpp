@@ -43,4 +43,30 @@ TEST(TestFrame, NotApplicableReplacesTheLogAndPasses)
     EXPECT_EQ(ctx.States, std::vector<TTestState>{tsPass});
 }
 
+struct TWaitCase {
+    uint32_t Now;
+    uint32_t Due;
+    std::vector<uint32_t> Sleeps;
+};
+
+TEST(WaitForTick, SleepsUntilDueComparingModulo2To32)
+{
+    const TWaitCase cases[] = {
+        {100, 100, {}},                  // due now
+        {100, 183, {83}},                // ahead
+        {183, 100, {}},                  // overdue
+        {0xFFFFFFF0u, 0x10, {0x20}},     // due past the wrap
+        {0x10, 0xFFFFFFF0u, {}},         // overdue since before the wrap
+        {0, 0x7FFFFFFFu, {0x7FFFFFFFu}}, // the farthest ahead a due time can be
+        {0, 0x80000000u, {}},            // half the counter away counts as past
+    };
+    for (const TWaitCase& c : cases) {
+        TScriptedContext ctx;
+        ctx.Tick = c.Now;
+        WaitForTick(ctx, c.Due);
+        EXPECT_EQ(ctx.Sleeps, c.Sleeps) << c.Now << " -> " << c.Due;
+        EXPECT_EQ(ctx.MessagePumps, 0);
+    }
+}
+
 } // namespace

@@ -56,3 +56,9 @@ TBarcodeScan TScriptedContext::ScanBarcode(KorvexHandle handle)
     ++BarcodeDialogs;
     return OnScanBarcode ? OnScanBarcode(handle) : TBarcodeScan{};
 }
+
+void TScriptedContext::Sleep(uint32_t ms)
+{
+    Sleeps.push_back(ms);
+    Tick += ms; // wraps as the real counter does
+}

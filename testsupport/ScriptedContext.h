@@ -44,6 +44,11 @@ public:
 
     QString Caption;
 
+    // A fake millisecond clock: it moves only when the test sleeps (by the time slept) or when
+    // the test script moves it (a slow library call). Start it just below 2^32 to wrap it.
+    uint32_t Tick = 0;
+    std::vector<uint32_t> Sleeps; // every sleep, in milliseconds, in order
+
     TTestState State() const { return States.empty() ? tsUntested : States.back(); }
 
     void Add(const QString& line) override { Lines.append(line); }
@@ -59,4 +64,6 @@ public:
     bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
     TBarcodeScan ScanBarcode(KorvexHandle handle) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
+    uint32_t TickCount() override { return Tick; }
+    void Sleep(uint32_t ms) override;
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <sstream>
 
 namespace KorvexSimTest {
@@ -201,31 +200,6 @@ TAdCalReport TAdCalibrator::Run()
     return FResult;
 }
 
-// ReadDacOutputs of D/A Calibrate: the mean of the middle 8 of 16 valid raw samples per channel.
-bool ReadDacOutputs(KorvexHandle handle, uint32_t channelCount, std::array<double, 4>& readings)
-{
-    std::array<std::vector<uint16_t>, 4> samples;
-    std::vector<uint32_t> buffer(channelCount);
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        if (ADC_ImmediateGetScanRaw(handle, buffer.data()) != 0)
-            continue;
-        for (size_t ch = 0; ch < 4; ++ch)
-            if (!(buffer[ch] & RawEntryInvalid))
-                samples[ch].push_back(static_cast<uint16_t>(buffer[ch] & RawEntryCountMask));
-        if (std::all_of(samples.begin(), samples.end(), [](const auto& list) { return list.size() >= 16; })) {
-            for (size_t ch = 0; ch < 4; ++ch) {
-                std::vector<uint16_t>& list = samples[ch];
-                std::sort(list.begin(), list.end());
-                const double sum = std::accumulate(list.begin() + 4, list.end() - 4, 0.0);
-                readings[ch] = sum / static_cast<double>(list.size() - 8);
-            }
-            return true;
-        }
-    }
-    readings.fill(NaN);
-    return false;
-}
-
 } // namespace
 
 std::string Describe(const TStepReport& report)
@@ -311,102 +285,6 @@ TStepReport InputTest(KorvexHandle handle, const KorvexSim::TSimProfile& profile
 TAdCalReport AdCalibrate(KorvexHandle handle, uint32_t channelCount)
 {
     return TAdCalibrator(handle, channelCount).Run();
-}
-
-TDaCalReport DaCalibrate(KorvexHandle handle, uint32_t channelCount)
-{
-    TDaCalReport result;
-    std::vector<std::string>& failures = result.Report.Failures;
-    if (const uint32_t status = ADC_Reset(handle); status != 0) {
-        failures.push_back(Text("Error ", status, " from ADC_Reset."));
-        return result;
-    }
-    if (const uint32_t status = DAC_SetChCal(handle, -1, 1.0, 0.0); status != 0) {
-        failures.push_back(Text("Error ", status, " from DAC_SetChCal."));
-        return result;
-    }
-    ADC_SetDifferential(handle, -1, 0);
-    ADC_SetCalMode(handle, CalModeOff);
-    ADC_SetChScan(handle, 0, 3);
-    ADC_SetOversample(handle, 15);
-
-    std::array<bool, 4> bipolar{};
-    bool anyBipolar = false;
-    for (int32_t i = 0; i < 4; ++i) {
-        uint32_t code = 0;
-        DAC_GetRange(handle, i, &code, 0, 0);
-        const TRangeCode* known = FindRangeCode(code);
-        if (!known) {
-            failures.push_back(Text("Invalid range code ", code, " on DAC ", i, "."));
-            break;
-        }
-        bipolar[static_cast<size_t>(i)] = known->Bipolar;
-        anyBipolar = anyBipolar || known->Bipolar;
-        ADC_SetRange(handle, i, code);
-    }
-    std::array<double, 4> maxReading{};
-    std::array<double, 4> minReading{};
-    std::array<double, 4> midReading{};
-    DAC_OutputCounts(handle, -1, 62259);
-    if (!ReadDacOutputs(handle, channelCount, maxReading))
-        failures.push_back("too few samples at max-scale");
-    if (!failures.empty())
-        return result;
-    DAC_OutputCounts(handle, -1, 3276);
-    if (!ReadDacOutputs(handle, channelCount, minReading)) {
-        failures.push_back("too few samples at min-scale");
-        return result;
-    }
-    for (size_t i = 0; i < 4; ++i)
-        result.Scale[i] = 58983.0 / (maxReading[i] - minReading[i]);
-    for (size_t i = 0; i < 4; ++i) {
-        // Left to the station: a scale that cannot be driven is a broken output.
-        const double mid = std::nearbyint(32768.0 * result.Scale[i]);
-        if (!std::isfinite(result.Scale[i]) || (bipolar[i] && !(mid >= 0.0 && mid <= 65535.0))) {
-            failures.push_back(Text("DAC ", i, ": no usable scale (", result.Scale[i], ")"));
-            return result;
-        }
-        if (bipolar[i])
-            DAC_OutputCounts(handle, static_cast<int32_t>(i), static_cast<uint16_t>(mid));
-        else if (anyBipolar)
-            DAC_OutputCounts(handle, static_cast<int32_t>(i), 0);
-    }
-    if (anyBipolar && !ReadDacOutputs(handle, channelCount, midReading)) {
-        failures.push_back("too few samples at mid-scale");
-        return result;
-    }
-    for (size_t i = 0; i < 4; ++i)
-        result.Offset[i] = bipolar[i] ? (32768.0 - midReading[i]) / result.Scale[i]
-                                      : 3276.0 / result.Scale[i] - minReading[i];
-    if (const uint32_t status = DAC_SetAllCal(handle, result.Scale.data(), result.Offset.data()); status != 0) {
-        failures.push_back(Text("Error ", status, " from DAC_SetAllCal."));
-        return result;
-    }
-    DAC_OutputCounts(handle, -1, 62259);
-    const bool readMax = ReadDacOutputs(handle, channelCount, maxReading);
-    DAC_OutputCounts(handle, -1, 32768);
-    const bool readMid = readMax && ReadDacOutputs(handle, channelCount, midReading);
-    DAC_OutputCounts(handle, -1, 3276);
-    const bool readMin = readMid && ReadDacOutputs(handle, channelCount, minReading);
-    if (!readMin) {
-        failures.push_back("too few samples in the verification");
-        return result;
-    }
-    struct TPoint {
-        const char* Name;
-        double Expected;
-        const std::array<double, 4>& Readings;
-    };
-    const std::array<TPoint, 3> points{{{"min", 3276, minReading}, {"mid", 32768, midReading}, {"max", 62259, maxReading}}};
-    for (size_t i = 0; i < 4; ++i)
-        for (const TPoint& point : points) {
-            const double deviation = std::fabs(point.Readings[i] - point.Expected);
-            result.WorstDeviation = std::max(result.WorstDeviation, deviation);
-            if (deviation > 6.4)
-                failures.push_back(Text("DAC ", i, " ", point.Name, "-scale cal fail. Expected ", point.Expected,
-                                        ", got ", point.Readings[i]));
-        }
-    return result;
 }
 
 TStepReport MonitorPasses(KorvexHandle handle, const KorvexSim::TSimProfile& profile, int passes)

@@ -36,14 +36,6 @@ struct TAdCalReport {
 };
 TAdCalReport AdCalibrate(KorvexHandle handle, uint32_t channelCount);
 
-struct TDaCalReport {
-    TStepReport Report;
-    std::array<double, 4> Scale{};
-    std::array<double, 4> Offset{};
-    double WorstDeviation = 0.0; // counts, over the twelve verification points
-};
-TDaCalReport DaCalibrate(KorvexHandle handle, uint32_t channelCount);
-
 // A few passes of the cyclic monitor; checks that every reading is the jig's -10 V ladder.
 TStepReport MonitorPasses(KorvexHandle handle, const KorvexSim::TSimProfile& profile, int passes);
 
