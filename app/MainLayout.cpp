@@ -3,6 +3,11 @@
 #include "MainUnit.h"
 #include "Memo.h"
 #include "discovery/DetectUnit.h"
+#include "procedures/adc/ADCalibrate.h"
+#include "procedures/adc/ADDifferential.h"
+#include "procedures/adc/ADSEBipolar.h"
+#include "procedures/adc/ADSEGround.h"
+#include "procedures/adc/ADSEUnipolar.h"
 #include "procedures/adc/CalibrationVoltages.h"
 
 #include <QCheckBox>
@@ -30,11 +35,11 @@ const TPanelDesign PanelDesigns[] = {
     {"DIOPullup", "DIO Pullup", 193, 145, nullptr},
     {"DIOLoopback", "DIO Loopback", 193, 145, nullptr},
     {"CalibrationVoltages", "Calibration Voltages", 193, 145, &CalibrationVoltagesTest},
-    {"ADSEGround", "A/D SE Ground (Bipolar)", 307, 260, nullptr},
-    {"ADSEUnipolar", "A/D SE Unipolar", 307, 260, nullptr},
-    {"ADSEBipolar", "A/D SE Bipolar", 288, 244, nullptr},
-    {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, nullptr},
-    {"ADCalibrate", "A/D Calibrate", 193, 145, nullptr},
+    {"ADSEGround", "A/D SE Ground (Bipolar)", 307, 260, &ADSEGroundTest},
+    {"ADSEUnipolar", "A/D SE Unipolar", 307, 260, &ADSEUnipolarTest},
+    {"ADSEBipolar", "A/D SE Bipolar", 288, 244, &ADSEBipolarTest},
+    {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, &ADDifferentialTest},
+    {"ADCalibrate", "A/D Calibrate", 193, 145, &ADCalibrateTest},
     {"DARanges", "D/A Ranges", 193, 145, nullptr},
     {"DARamp", "D/A Ramp", 193, 145, nullptr},
     {"DACalibrate", "D/A Calibrate", 193, 145, nullptr},
