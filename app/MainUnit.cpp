@@ -2,6 +2,7 @@
 
 #include "AnchorPanel.h"
 #include "BlurbUnit.h"
+#include "CyclicMonitor.h"
 #include "Memo.h"
 #include "PanelContext.h"
 #include "Tags.h"
@@ -29,6 +30,7 @@ QString PanelName(int index)
 TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), Board(drv)
 {
     BuildLayout();
+    CyclicMonitor = new TCyclicMonitor(*this);
     FormCreate();
 }
 
@@ -255,7 +257,15 @@ void TMainForm::RunEntry(size_t entry)
     procedure(ctx, Board);
 }
 
-// The monitor and the identity diagnostic are not built yet.
-void TMainForm::CyclicGoButtonClick() {}
-void TMainForm::CyclicStopButtonClick() {}
+void TMainForm::CyclicGoButtonClick()
+{
+    CyclicMonitor->Go();
+}
+
+void TMainForm::CyclicStopButtonClick()
+{
+    CyclicMonitor->Stop();
+}
+
+// The identity diagnostic is not built yet.
 void TMainForm::Button1Click() {}

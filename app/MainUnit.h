@@ -17,6 +17,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class TBlurbForm;
+class TCyclicMonitor;
 class TDetectFrame;
 class TMemo;
 class TAnchorPanel;
@@ -69,6 +70,8 @@ public:
     QPushButton* CyclicStopButton = nullptr;
     QToolButton* CyclicDetailButton = nullptr;
     QListWidget* CyclicList = nullptr;
+    // Runs the A/D Cyclic panel's live list (owned by this window).
+    TCyclicMonitor* CyclicMonitor = nullptr;
     QPushButton* Button1 = nullptr;
 
     // Repaints one entry's result label (or all, for -1) and the overall label.
