@@ -1,5 +1,5 @@
-// A good simulated board of each profile passes the station's tests (the step copies of
-// testsupport/) in panel order on one connection, as Test All runs them: the jig and the stored
+// A good simulated board of each profile passes the station's tests that are still step copies
+// (testsupport/) in panel order on one connection, as Test All runs them: the jig and the stored
 // calibration carry over between them.
 #include "SimProfile.h"
 #include "SimRanges.h"
@@ -45,20 +45,9 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
     EXPECT_EQ(loopback.Status, 0u);
     EXPECT_EQ(loopback.AToBFailures + loopback.BToAFailures + loopback.UserDioFailures, 0);
 
-    struct TInput {
-        const char* Name;
-        TInputTest Test;
-    };
-    for (const TInput& input : {TInput{"SE Ground", TInputTest::SeGround}, TInput{"SE Unipolar", TInputTest::SeUnipolar},
-                                TInput{"SE Bipolar", TInputTest::SeBipolar}, TInput{"Differential", TInputTest::Differential}}) {
-        if (input.Test == TInputTest::Differential && profile.Mux32)
-            continue; // the station does not apply it to submux boards
-        const TStepReport report = InputTest(handle, profile, input.Test);
-        EXPECT_TRUE(report.Passed()) << input.Name << "\n" << Describe(report);
-    }
-
-    const TAdCalReport adCal = AdCalibrate(handle, profile.ChannelCount);
-    EXPECT_TRUE(adCal.Report.Passed()) << "A/D Calibrate\n" << Describe(adCal.Report);
+    // The converter calibrated as A/D Calibrate leaves it (that test itself, and the input tests
+    // before it, run end to end on the built library as the station's own procedures).
+    EXPECT_TRUE(CalibrateAdcDirectly(handle, profile.ChannelCount));
 
     if (profile.HasDacs) {
         ASSERT_EQ(DAC_RecordRange(handle, -1, RangeBip10V), 0u); // D/A Ranges, dialog preset
@@ -68,9 +57,6 @@ TEST_P(GoodBoardInPanelOrder, PassesEveryStationTest)
         const TDaCalReport daCal = DaCalibrate(handle, profile.ChannelCount);
         EXPECT_TRUE(daCal.Report.Passed()) << "D/A Calibrate\n" << Describe(daCal.Report);
     }
-
-    const TStepReport monitor = MonitorPasses(handle, profile, 3);
-    EXPECT_TRUE(monitor.Passed()) << "A/D Cyclic\n" << Describe(monitor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoardInPanelOrder,

@@ -22,11 +22,6 @@ struct TStepReport {
 
 std::string Describe(const TStepReport& report);
 
-// The four jig-driven input tests; SE Unipolar includes its channel-1 sweep over the range indexes.
-enum class TInputTest { SeGround, SeUnipolar, SeBipolar, Differential };
-TStepReport InputTest(KorvexHandle handle, const KorvexSim::TSimProfile& profile, TInputTest test);
-double StationLadderFraction(int32_t channel, bool mux32);
-
 struct TPullupReading {
     uint32_t Status = 0;
     uint32_t Word = 0; // DIO_ReadAll
@@ -44,14 +39,10 @@ struct TLoopbackReport {
 };
 TLoopbackReport LoopbackTest(KorvexHandle handle);
 
-struct TAdCalReport {
-    TStepReport Report;
-    std::array<double, 8> Scale{};
-    std::array<double, 8> Offset{};
-    int RangesDone = 0;
-    int MostPasses = 0; // of one search
-};
-TAdCalReport AdCalibrate(KorvexHandle handle, uint32_t channelCount);
+// Writes an ADC calibration straight from one reading of the internal sources per range (scale
+// 0.9 V over reference minus ground, then the offset that zeroes ground), so the D/A copy below
+// can run on a calibrated converter as it does after A/D Calibrate. False when a read fails.
+bool CalibrateAdcDirectly(KorvexHandle handle, uint32_t channelCount);
 
 struct TDaCalReport {
     TStepReport Report;
@@ -60,8 +51,5 @@ struct TDaCalReport {
     double WorstDeviation = 0.0; // counts, over the twelve verification points
 };
 TDaCalReport DaCalibrate(KorvexHandle handle, uint32_t channelCount);
-
-// A few passes of the cyclic monitor; checks that every reading is the jig's -10 V ladder.
-TStepReport MonitorPasses(KorvexHandle handle, const KorvexSim::TSimProfile& profile, int passes);
 
 } // namespace KorvexSimTest
