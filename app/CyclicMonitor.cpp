@@ -19,6 +19,8 @@ TCyclicMonitor::TCyclicMonitor(TMainForm& form) : QObject(&form), FForm(form)
     list->setResizeMode(QListView::Adjust);
     list->setUniformItemSizes(true);
     list->setSpacing(0);
+    // A line wider than its column is cut at the column's edge, not shortened to an ellipsis.
+    list->setTextElideMode(Qt::ElideNone);
     // One column more than the channels fill: no scroll bar is ever needed, and none may take
     // room from the sixteen lines of a column.
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
