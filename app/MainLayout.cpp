@@ -11,6 +11,7 @@
 #include "procedures/adc/CalibrationVoltages.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -138,6 +139,8 @@ void TMainForm::BuildLayout()
         memo->setObjectName(prefix + QStringLiteral("ResultMemo"));
         memo->setGeometry(8, 40, 425, design.MemoHeight);
         memo->setFont(ListFont());
+        // Tab stops every eight characters, as the logs' tabbed lines are laid out for.
+        memo->setTabStopDistance(8 * QFontMetricsF(memo->font()).horizontalAdvance(QLatin1Char(' ')));
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         panel->AnchorRight(result);
         panel->StretchWidth(memo);
