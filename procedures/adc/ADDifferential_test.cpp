@@ -94,6 +94,15 @@ TEST_F(ADDifferential, NotApplicableSendsNothingAndPasses)
     EXPECT_TRUE(Fake.Calls().empty());
 }
 
+TEST_F(ADDifferential, UnreadProfileFailsInsteadOfPassingWithNothingChecked)
+{
+    Board.ChannelCount = 0;
+    ADDifferentialTest(Ctx, Board);
+    EXPECT_EQ(Ctx.Lines, QStringList{"No input channels to test: the board's channel count is 0."});
+    EXPECT_EQ(Ctx.State(), tsFail);
+    EXPECT_EQ(Fake.Calls(), std::vector<std::string>{"ADC_Reset(h)"});
+}
+
 TEST_F(ADDifferential, ResetFailureSendsNothingElse)
 {
     Fake.FailWith("ADC_Reset", 7);
