@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
-TCyclicMonitor::TCyclicMonitor(TMainForm& form) : QObject(&form), FForm(form)
+TCyclicMonitor::TCyclicMonitor(TMainForm& form) : QObject(&form), FForm(form), FList(form.CyclicList)
 {
-    QListWidget* list = FForm.CyclicList;
+    QListWidget* list = FList;
     list->setViewMode(QListView::ListMode);
     list->setFlow(QListView::TopToBottom);
     list->setWrapping(true);
@@ -31,8 +31,9 @@ TCyclicMonitor::TCyclicMonitor(TMainForm& form) : QObject(&form), FForm(form)
 
 bool TCyclicMonitor::eventFilter(QObject* watched, QEvent* event)
 {
-    // The list widens with the panel; its columns share its width.
-    if (watched == FForm.CyclicList && event->type() == QEvent::Resize)
+    // The list widens with the panel; its columns share its width. (No look at the form here: the
+    // list may see events while the form is being destroyed.)
+    if (watched == FList && event->type() == QEvent::Resize)
         FitColumns();
     return QObject::eventFilter(watched, event);
 }
@@ -45,16 +46,14 @@ void TCyclicMonitor::SetColumns(int columns)
 
 void TCyclicMonitor::FitColumns()
 {
-    QListWidget* list = FForm.CyclicList;
-    list->setGridSize(QSize(std::max(list->viewport()->width() / FColumns, 1), ItemHeight));
+    FList->setGridSize(QSize(std::max(FList->viewport()->width() / FColumns, 1), ItemHeight));
 }
 
 void TCyclicMonitor::ShowText(const QStringList& lines)
 {
     // The whole content at once, one item per line.
-    QListWidget* list = FForm.CyclicList;
-    list->clear();
-    list->addItems(lines);
+    FList->clear();
+    FList->addItems(lines);
 }
 
 void TCyclicMonitor::Go()
@@ -74,7 +73,7 @@ void TCyclicMonitor::Go()
     FForm.CyclicStopButton->setEnabled(true);
     FForm.CyclicStopButton->setFocus();
     FForm.CyclicGoButton->setEnabled(false);
-    FForm.CyclicList->clear();
+    FList->clear();
     SetColumns(CyclicColumnCount(acquisition.ChannelCount()));
     QCoreApplication::processEvents();
 

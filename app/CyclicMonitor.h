@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+class QListWidget;
 class TMainForm;
 
 class TCyclicMonitor : public QObject {
@@ -35,6 +36,7 @@ private:
     void ShowText(const QStringList& lines);
 
     TMainForm& FForm;
+    QListWidget* FList; // the form's CyclicList, which this monitor fills
     int FColumns = 1;
     bool FRunning = false;
 };
