@@ -4,6 +4,11 @@
 #include "Memo.h"
 #include "discovery/DetectUnit.h"
 #include "identity/BarcodeTest.h"
+#include "procedures/adc/ADCalibrate.h"
+#include "procedures/adc/ADDifferential.h"
+#include "procedures/adc/ADSEBipolar.h"
+#include "procedures/adc/ADSEGround.h"
+#include "procedures/adc/ADSEUnipolar.h"
 #include "procedures/adc/CalibrationVoltages.h"
 #include "procedures/dac/DACalibrate.h"
 #include "procedures/dac/DARamp.h"
@@ -13,6 +18,7 @@
 #include "station/StationCaption.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -37,11 +43,11 @@ const TPanelDesign PanelDesigns[] = {
     {"DIOPullup", "DIO Pullup", 193, 145, &DIOPullupTest},
     {"DIOLoopback", "DIO Loopback", 193, 145, &DIOLoopbackTest},
     {"CalibrationVoltages", "Calibration Voltages", 193, 145, &CalibrationVoltagesTest},
-    {"ADSEGround", "A/D SE Ground (Bipolar)", 307, 260, nullptr},
-    {"ADSEUnipolar", "A/D SE Unipolar", 307, 260, nullptr},
-    {"ADSEBipolar", "A/D SE Bipolar", 288, 244, nullptr},
-    {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, nullptr},
-    {"ADCalibrate", "A/D Calibrate", 193, 145, nullptr},
+    {"ADSEGround", "A/D SE Ground (Bipolar)", 307, 260, &ADSEGroundTest},
+    {"ADSEUnipolar", "A/D SE Unipolar", 307, 260, &ADSEUnipolarTest},
+    {"ADSEBipolar", "A/D SE Bipolar", 288, 244, &ADSEBipolarTest},
+    {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, &ADDifferentialTest},
+    {"ADCalibrate", "A/D Calibrate", 193, 145, &ADCalibrateTest},
     {"DARanges", "D/A Ranges", 193, 145, &DARangesTest},
     {"DARamp", "D/A Ramp", 193, 145, &DARampTest},
     {"DACalibrate", "D/A Calibrate", 193, 145, &DACalibrateTest},
@@ -140,6 +146,8 @@ void TMainForm::BuildLayout()
         memo->setObjectName(prefix + QStringLiteral("ResultMemo"));
         memo->setGeometry(8, 40, 425, design.MemoHeight);
         memo->setFont(ListFont());
+        // Tab stops every eight characters, as the logs' tabbed lines are laid out for.
+        memo->setTabStopDistance(8 * QFontMetricsF(memo->font()).horizontalAdvance(QLatin1Char(' ')));
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         panel->AnchorRight(result);
         panel->StretchWidth(memo);

@@ -3,6 +3,7 @@
 #include "AnchorPanel.h"
 #include "BarcodeUnit.h"
 #include "BlurbUnit.h"
+#include "CyclicMonitor.h"
 #include "Memo.h"
 #include "PanelContext.h"
 #include "Tags.h"
@@ -32,6 +33,7 @@ QString PanelName(int index)
 TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), Board(drv)
 {
     BuildLayout();
+    CyclicMonitor = new TCyclicMonitor(*this);
     FormCreate();
 }
 
@@ -263,9 +265,15 @@ void TMainForm::RunEntry(size_t entry)
     procedure(ctx, Board);
 }
 
-// The monitor is not built yet.
-void TMainForm::CyclicGoButtonClick() {}
-void TMainForm::CyclicStopButtonClick() {}
+void TMainForm::CyclicGoButtonClick()
+{
+    CyclicMonitor->Go();
+}
+
+void TMainForm::CyclicStopButtonClick()
+{
+    CyclicMonitor->Stop();
+}
 
 void TMainForm::Button1Click()
 {

@@ -18,6 +18,7 @@ class QScrollArea;
 class QToolButton;
 class TBarcodeForm;
 class TBlurbForm;
+class TCyclicMonitor;
 class TRangeForm;
 class TDetectFrame;
 class TMemo;
@@ -77,6 +78,8 @@ public:
     QPushButton* CyclicStopButton = nullptr;
     QToolButton* CyclicDetailButton = nullptr;
     QListWidget* CyclicList = nullptr;
+    // Runs the A/D Cyclic panel's live list (owned by this window).
+    TCyclicMonitor* CyclicMonitor = nullptr;
     QPushButton* Button1 = nullptr;
 
     // Repaints one entry's result label (or all, for -1) and the overall label.

@@ -289,8 +289,11 @@ TEST_F(MainWindow, TestAllRunsEveryTestWithoutABoard)
     Form->TestAllButton->click();
     EXPECT_EQ(Played->size(), 12u);
     EXPECT_EQ(prompts, (QStringList{"No Test Jig", "Test Jig Needed"}));
-    // The real Calibration Voltages ran against no board: the library saw a null handle.
-    EXPECT_EQ(Fake.CallsOf("ADC_Reset"), std::vector<std::string>{"ADC_Reset(null)"});
+    // The real procedures ran against no board: the library saw only the null handle.
+    const std::vector<std::string> resets = Fake.CallsOf("ADC_Reset");
+    EXPECT_FALSE(resets.empty());
+    for (const std::string& call : resets)
+        EXPECT_EQ(call, "ADC_Reset(null)");
 }
 
 TEST_F(MainWindow, ClosingTheWindowDuringTestAllStopsAfterTheRunningTest)
@@ -317,6 +320,31 @@ TEST_F(MainWindow, CalibrationVoltagesRunsInItsPanel)
               (QStringList{"Error 7 from ADC_Reset.", "", "Calibration Voltages: Failed"}));
     EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("FAIL"));
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
+}
+
+TEST_F(MainWindow, InputTestPromptsTheOperatorWithAnInformationBoxInItsPanel)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    Fake.On.ADC_ImmediateGetScanV = [](KorvexHandle, double* readings, void*, void*) {
+        for (int ch = 0; ch < 64; ++ch)
+            readings[ch] = ch == 9 ? 0.5 : 0.0;
+        return 0u;
+    };
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    AnswerNextMessageBox([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    Form->TestTable[4].TestButton->click();
+    EXPECT_EQ(caption, QStringLiteral("A/D Jig Needed"));
+    EXPECT_EQ(text, QStringLiteral("Connect the test jig with ground across the analog input leads."));
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_EQ(Form->TestTable[4].ResultMemo->Lines(),
+              QStringList{QStringLiteral("Channel  9: expected 0V±  0.010V, got   0.500V")});
+    EXPECT_EQ(Form->TestTable[4].ResultLabel->text(), QStringLiteral("FAIL"));
 }
 
 TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
@@ -373,10 +401,9 @@ TEST_F(MainWindow, TestClicksDuringTestAllStartNothing)
 TEST_F(MainWindow, EachTestButtonRunsTheProcedureItsPanelNames)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    // The panel table names Barcode, DIO Pullup, DIO Loopback, Calibration Voltages (entries 0-3)
-    // and the D/A tests (9-11); the others are not built yet.
+    // Every panel names its procedure.
     for (size_t i = 0; i < Form->TestTable.size(); ++i)
-        EXPECT_EQ(static_cast<bool>(Form->TestTable[i].Procedure), i <= 3 || i >= 9) << "entry " << i;
+        EXPECT_TRUE(static_cast<bool>(Form->TestTable[i].Procedure)) << "entry " << i;
     PlayTests(std::vector<TTestState>(12, tsFail));
     for (size_t i : {11u, 0u, 5u}) {
         Form->TestTable[i].TestButton->click();

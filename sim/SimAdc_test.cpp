@@ -1,17 +1,17 @@
-// The analog inputs: faults that move the readings the station checks, calibration slots,
-// scans, raw entries, repeatable noise and continuous acquisition.
+// The analog inputs: faults that move the calibration sources, calibration slots, scans, raw
+// entries, repeatable noise and continuous acquisition. The input tests' faults are checked by the
+// station's own procedures on the built library.
 #include "SimAdc.h"
+#include "SimJig.h"
 
 #include "SimStatus.h"
 
-#include "testsupport/SimStationSteps.h"
 #include "testsupport/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,41 +19,6 @@ using namespace KorvexSim;
 using namespace KorvexSimTest;
 
 namespace {
-
-std::set<std::string> FailedNames(const TStepReport& report)
-{
-    std::set<std::string> names;
-    for (const std::string& line : report.Failures)
-        names.insert(line.substr(0, line.find(':')));
-    return names;
-}
-
-TEST(InputTestFaults, AnInputOffsetFailsThatChannelOnly)
-{
-    struct TCase {
-        const char* Host;
-        TInputTest Test;
-        std::set<std::string> Failed;
-    };
-    const std::vector<TCase> cases{
-        {"sim-64/ain-offset:5=0.5", TInputTest::SeGround, {"channel 5"}},
-        {"sim-64/ain-offset:5=0.5", TInputTest::SeUnipolar, {"channel 5"}},
-        {"sim-64/ain-offset:37=0.5", TInputTest::Differential, {"channel 5"}}, // the pair's negative lead
-        {"sim-16/ain-offset:12=-0.4", TInputTest::SeBipolar, {"channel 12"}},
-        {"sim-16/ain-offset:12=-0.4", TInputTest::Differential, {"channel 4"}},
-        {"sim-128/ain-offset:126=0.5", TInputTest::SeBipolar, {"channel 126"}},
-        {"sim-16/ain-offset:1=0.5", TInputTest::SeUnipolar, // its sweep reads channel 1 in every range
-         {"channel 1", "sweep range 0", "sweep range 1", "sweep range 2", "sweep range 3", "sweep range 4",
-          "sweep range 5", "sweep range 6", "sweep range 7"}},
-    };
-    for (const TCase& test : cases) {
-        SCOPED_TRACE(test.Host);
-        TConnection board(test.Host);
-        ASSERT_TRUE(board);
-        const TSimProfile& profile = ProfileOf(test.Host);
-        EXPECT_EQ(FailedNames(InputTest(board.Handle(), profile, test.Test)), test.Failed);
-    }
-}
 
 // What the converter reads in each calibration mode, and the faults that move it. A good board
 // reads its reference a little under 1 % high and its ground a few millivolts up.
@@ -198,7 +163,7 @@ TEST(AdcAcquisition, DeliversFreshScansUntilReset)
     EXPECT_EQ(count, 16u);
     for (uint32_t i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
-        const double jig = -10.0 * StationLadderFraction(static_cast<int32_t>(i), false);
+        const double jig = -10.0 * TSimJig::LadderFraction(i, false);
         EXPECT_NEAR(first[i], jig, 0.3);
         EXPECT_NEAR(second[i], jig, 0.3);
     }

@@ -30,3 +30,13 @@ std::vector<double> NewReadingBuffer(const TBoard& board)
     return std::vector<double>(static_cast<size_t>(std::max(board.ChannelCount, MaxChannelCount)),
                                std::numeric_limits<double>::quiet_NaN());
 }
+
+float NarrowReading(double volts)
+{
+    constexpr double Largest = std::numeric_limits<float>::max();
+    if (volts > Largest)
+        return std::numeric_limits<float>::infinity();
+    if (volts < -Largest)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(volts);
+}

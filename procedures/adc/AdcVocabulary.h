@@ -25,3 +25,7 @@ uint16_t VoltsToCounts(uint32_t rangeCode, double volts);
 // (channel count 0) must not let a scan write past it. It starts as not-a-number, so a library
 // that reports success but writes nothing fails every check instead of reading 0 V.
 std::vector<double> NewReadingBuffer(const TBoard& board);
+
+// A reading narrowed to single precision, as the input checks compare it: beyond the float range
+// it becomes an infinity (a plain cast would be undefined there), not-a-number stays one.
+float NarrowReading(double volts);

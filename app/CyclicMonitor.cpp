@@ -1,0 +1,101 @@
+#include "CyclicMonitor.h"
+
+#include "MainUnit.h"
+#include "procedures/adc/CyclicAcquisition.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+
+TCyclicMonitor::TCyclicMonitor(TMainForm& form) : QObject(&form), FForm(form), FList(form.CyclicList)
+{
+    QListWidget* list = FList;
+    list->setViewMode(QListView::ListMode);
+    list->setFlow(QListView::TopToBottom);
+    list->setWrapping(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(true);
+    list->setSpacing(0);
+    // A line wider than its column is cut at the column's edge, not shortened to an ellipsis.
+    list->setTextElideMode(Qt::ElideNone);
+    // One column more than the channels fill: no scroll bar is ever needed, and none may take
+    // room from the sixteen lines of a column.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->installEventFilter(this);
+    FitColumns();
+}
+
+bool TCyclicMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list widens with the panel; its columns share its width. (No look at the form here: the
+    // list may see events while the form is being destroyed.)
+    if (watched == FList && event->type() == QEvent::Resize)
+        FitColumns();
+    return QObject::eventFilter(watched, event);
+}
+
+void TCyclicMonitor::SetColumns(int columns)
+{
+    FColumns = std::max(columns, 1);
+    FitColumns();
+}
+
+void TCyclicMonitor::FitColumns()
+{
+    FList->setGridSize(QSize(std::max(FList->viewport()->width() / FColumns, 1), ItemHeight));
+}
+
+void TCyclicMonitor::ShowText(const QStringList& lines)
+{
+    // The whole content at once, one item per line.
+    FList->clear();
+    FList->addItems(lines);
+}
+
+void TCyclicMonitor::Go()
+{
+    if (!FForm.Board.DeviceHandle || FRunning || FForm.TestRunning() || FForm.Closing())
+        return;
+    TCyclicAcquisition acquisition(FForm.Board);
+    if (acquisition.ChannelCount() < 1) {
+        // A profile that could not be read: there is nothing to scan.
+        ShowText({QStringLiteral("No input channels to show: the board's channel count is %1.")
+                      .arg(acquisition.ChannelCount())});
+        return;
+    }
+    FRunning = true;
+    // Cleared before Stop can be clicked, so that no click is lost.
+    CyclicStopFlag = false;
+    FForm.CyclicStopButton->setEnabled(true);
+    FForm.CyclicStopButton->setFocus();
+    FForm.CyclicGoButton->setEnabled(false);
+    FList->clear();
+    SetColumns(CyclicColumnCount(acquisition.ChannelCount()));
+    QCoreApplication::processEvents();
+
+    if (!FForm.Closing()) {
+        if (!acquisition.Begin()) {
+            ShowText(acquisition.Lines());
+        } else {
+            for (;;) {
+                const bool ok = acquisition.NextPass();
+                ShowText(acquisition.Lines());
+                if (!ok)
+                    break;
+                QCoreApplication::processEvents();
+                // Closing the window ends the monitor too: the program is on its way out.
+                if (CyclicStopFlag || FForm.Closing())
+                    break;
+            }
+        }
+    }
+    // The acquisition is left running in the board; the list keeps its last content.
+    FForm.CyclicGoButton->setEnabled(true);
+    FForm.CyclicGoButton->setFocus();
+    FForm.CyclicStopButton->setEnabled(false);
+    FRunning = false;
+}

@@ -1,0 +1,42 @@
+// The A/D Cyclic panel's monitor: a live list of every input's latest reading, refreshed once per
+// scan until Stop. It runs on the window's thread and keeps the window live by processing events
+// once per pass, so other buttons (a test, Disconnect, closing the window) run inside it.
+#pragma once
+
+#include <QObject>
+
+class QListWidget;
+class TMainForm;
+
+class TCyclicMonitor : public QObject {
+    Q_OBJECT
+public:
+    // Height of one line of the list.
+    static constexpr int ItemHeight = 13;
+
+    // Gives the form's list its look: fixed-height lines flowing down, then into the next column.
+    explicit TCyclicMonitor(TMainForm& form);
+
+    // Go: runs the monitor and returns once it stops. Does nothing while disconnected, while a
+    // test runs (it would change the converter under the test) or while the monitor runs.
+    void Go();
+    // Stop: the pass in progress finishes, its readings stay shown.
+    void Stop() { CyclicStopFlag = true; }
+    bool Running() const { return FRunning; }
+
+    // Set by Stop; read by the loop once per pass.
+    bool CyclicStopFlag = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetColumns(int columns);
+    void FitColumns();
+    void ShowText(const QStringList& lines);
+
+    TMainForm& FForm;
+    QListWidget* FList; // the form's CyclicList, which this monitor fills
+    int FColumns = 1;
+    bool FRunning = false;
+};

@@ -1,0 +1,253 @@
+// The A/D Cyclic panel's monitor in the window: the list, the buttons, Stop, the error texts,
+// and what the rest of the window may do while it runs.
+#include "CyclicMonitor.h"
+
+#include "MainUnit.h"
+#include "Memo.h"
+#include "station/NumberFormats.h"
+#include "testsupport/FakeKorvexDrv.h"
+#include "testsupport/GuiTestHelpers.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class CyclicMonitor : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DecimalSeparator = QLatin1Char('.');
+        Form = std::make_unique<TMainForm>(Fake.Drv());
+        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
+        Form->Board.ChannelCount = 64;
+        // A board whose channel i reads i / 10 V, until a reset stops its acquisition.
+        Fake.On.ADC_AcquireBegin = [this](KorvexHandle, uint32_t) {
+            Acquiring = true;
+            return 0u;
+        };
+        Fake.On.ADC_Reset = [this](KorvexHandle) {
+            Acquiring = false;
+            return 0u;
+        };
+        Fake.On.ADC_AcquireGetDataV = [this](KorvexHandle h, uint32_t* count, double* readings, uint32_t, uint32_t) {
+            if (!h)
+                return 1u;
+            if (!Acquiring)
+                return 6u;
+            for (uint32_t i = 0; i < *count; ++i)
+                readings[i] = i / 10.0;
+            ++Passes;
+            if (OnPass)
+                OnPass(Passes);
+            return 0u;
+        };
+    }
+
+    QListWidget* List() const { return Form->CyclicList; }
+    QStringList Items() const
+    {
+        QStringList items;
+        for (int i = 0; i < List()->count(); ++i)
+            items << List()->item(i)->text();
+        return items;
+    }
+    // Stop is clicked in the given pass, as the operator would while the loop runs.
+    void StopInPass(int pass)
+    {
+        OnPass = [this, pass](int n) {
+            if (n == pass)
+                Form->CyclicStopButton->click();
+        };
+    }
+
+    TFakeKorvexDrv Fake;
+    std::unique_ptr<TMainForm> Form;
+    bool Acquiring = false;
+    int Passes = 0;
+    std::function<void(int pass)> OnPass;
+};
+
+TEST_F(CyclicMonitor, ShowsEveryChannelInColumnsOfThirteenPixelLines)
+{
+    struct TCase {
+        int32_t Channels;
+        int Columns;
+        const char* Last;
+    };
+    const TCase cases[] = {{16, 2, "F: +1.50"}, {64, 5, "3F: +6.30"}, {128, 9, "7F: +12.70"}};
+    Form->show();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Channels);
+        Form->Board.ChannelCount = c.Channels;
+        Passes = 0;
+        StopInPass(2);
+        Form->CyclicGoButton->click();
+        EXPECT_EQ(Passes, 2);
+        const QStringList items = Items();
+        ASSERT_EQ(items.size(), c.Channels);
+        EXPECT_EQ(items.first(), QStringLiteral("0: ±0.00"));
+        EXPECT_EQ(items[31 % c.Channels], c.Channels > 31 ? QStringLiteral("1F: +3.10") : QStringLiteral("F: +1.50"));
+        EXPECT_EQ(items.last(), QString::fromUtf8(c.Last));
+        EXPECT_EQ(List()->gridSize(), QSize(List()->viewport()->width() / c.Columns, 13));
+        // Sixteen lines run down each column: channels 0-F in the first, 10-1F in the next.
+        const QRect first = List()->visualItemRect(List()->item(0));
+        const QRect fifteenth = List()->visualItemRect(List()->item(15));
+        EXPECT_EQ(fifteenth.topLeft(), first.topLeft() + QPoint(0, 15 * 13));
+        if (c.Channels > 16) {
+            const QRect sixteenth = List()->visualItemRect(List()->item(16));
+            EXPECT_EQ(sixteenth.topLeft(), first.topLeft() + QPoint(List()->gridSize().width(), 0));
+        }
+    }
+    EXPECT_EQ(Fake.CallsOf("ADC_SetChScan").back(), "ADC_SetChScan(h, 0, 127)");
+}
+
+TEST_F(CyclicMonitor, StopLetsThePassFinishAndReturnsToIdle)
+{
+    Form->show();
+    bool stopEnabledWhileRunning = false;
+    bool goDisabledWhileRunning = false;
+    OnPass = [&](int n) {
+        stopEnabledWhileRunning = Form->CyclicStopButton->isEnabled();
+        goDisabledWhileRunning = !Form->CyclicGoButton->isEnabled();
+        if (n == 3)
+            Form->CyclicStopButton->click();
+    };
+    Form->CyclicGoButton->click();
+    EXPECT_EQ(Passes, 3);
+    EXPECT_TRUE(stopEnabledWhileRunning);
+    EXPECT_TRUE(goDisabledWhileRunning);
+    EXPECT_EQ(Items().size(), 64); // the last pass's readings stay shown
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+    EXPECT_EQ(Form->focusWidget(), Form->CyclicGoButton);
+    EXPECT_FALSE(Form->CyclicMonitor->Running());
+    // The acquisition is not ended through the library.
+    EXPECT_EQ(Fake.Calls().back(), "ADC_AcquireGetDataV(h, ptr, ptr, 0, 0)");
+}
+
+TEST_F(CyclicMonitor, SetsTheConverterUpThenFetchesUntilStopped)
+{
+    StopInPass(1);
+    Form->CyclicGoButton->click();
+    EXPECT_EQ(Fake.Calls(),
+              (std::vector<std::string>{"ADC_SetRange(h, -1, 808575298)", "ADC_SetCalMode(h, 0)",
+                                        "ADC_SetChScan(h, 0, 63)", "ADC_SetOversample(h, 0)", "ADC_SetRate(h, 10)",
+                                        "ADC_AcquireBegin(h, 21)", "ADC_AcquireGetDataV(h, ptr, ptr, 0, 0)"}));
+}
+
+TEST_F(CyclicMonitor, LibraryErrorsReplaceTheWholeList)
+{
+    // The fetch fails in the third pass: its text replaces the readings of the second.
+    const auto fetch = Fake.On.ADC_AcquireGetDataV;
+    Fake.On.ADC_AcquireGetDataV = [this, fetch](KorvexHandle h, uint32_t* n, double* r, uint32_t a, uint32_t b) {
+        return Passes == 2 ? 4294967295u : fetch(h, n, r, a, b);
+    };
+    Form->CyclicGoButton->click();
+    EXPECT_EQ(Passes, 2);
+    EXPECT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 4294967295."});
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+
+    // The start fails: no pass at all.
+    Passes = 0;
+    Fake.On.ADC_AcquireBegin = nullptr;
+    Fake.FailWith("ADC_AcquireBegin", 7);
+    Form->CyclicGoButton->click();
+    EXPECT_EQ(Passes, 0);
+    EXPECT_EQ(Items(), QStringList{"ADC_AcquireBegin returned error 7."});
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+}
+
+TEST_F(CyclicMonitor, GoDoesNothingWithoutABoardOrChannels)
+{
+    List()->addItem(QStringLiteral("from an earlier run"));
+    Form->Board.DeviceHandle = nullptr;
+    Form->CyclicGoButton->click();
+    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_EQ(Items(), QStringList{"from an earlier run"});
+    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+
+    // A profile that could not be read leaves no channel to scan: a line says so.
+    Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
+    Form->Board.ChannelCount = 0;
+    Form->CyclicGoButton->click();
+    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_EQ(Items(), QStringList{"No input channels to show: the board's channel count is 0."});
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+}
+
+TEST_F(CyclicMonitor, TestStartedWhileItRunsRunsToItsEndAndEndsTheMonitorCleanly)
+{
+    // The test's reset stops the board's acquisition: the monitor says so and goes idle; the test's
+    // log is whole.
+    Form->show();
+    OnPass = [this](int n) {
+        if (n == 2) {
+            EXPECT_TRUE(Form->RunTest(3)); // Calibration Voltages, from a click inside the loop
+        }
+    };
+    Form->CyclicGoButton->click();
+    EXPECT_EQ(Passes, 2);
+    EXPECT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 6."});
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    const QStringList log = Form->TestTable[3].ResultMemo->Lines();
+    ASSERT_EQ(log.size(), 6);
+    EXPECT_EQ(log.last(), QStringLiteral("Calibration Voltages: Failed")); // the fake reads no sources
+    EXPECT_NE(Form->TestTable[3].TestState, tsTesting);
+}
+
+TEST_F(CyclicMonitor, GoDoesNothingWhileATestRuns)
+{
+    Form->TestTable[3].Procedure = [this](TTestContext& ctx, const TBoard&) {
+        BeginTest(ctx);
+        Form->CyclicGoButton->click(); // the operator, while the test processes events
+        EndTest(ctx);
+    };
+    EXPECT_TRUE(Form->RunTest(3));
+    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+}
+
+TEST_F(CyclicMonitor, DisconnectWhileItRunsEndsItWithTheLibrarysAnswer)
+{
+    OnPass = [this](int n) {
+        if (n == 2)
+            Form->DisconnectButtonClick();
+    };
+    Form->CyclicGoButton->click();
+    EXPECT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 1."});
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+}
+
+TEST_F(CyclicMonitor, ClosingTheWindowWhileItRunsEndsTheProgram)
+{
+    Form->show();
+    bool stillRunningAfterClose = false;
+    OnPass = [&](int n) {
+        if (n == 3)
+            CloseAsTheOperatorDoes(Form.get());
+        if (n > 3)
+            stillRunningAfterClose = true;
+        // A monitor that ignored the close would run on; this ends it rather than hang the test.
+        if (n > 50)
+            Form->CyclicStopButton->click();
+    };
+    QTimer::singleShot(0, Form.get(), [this] { Form->CyclicGoButton->click(); });
+    // The program's own loop: it must return once the window is closed.
+    QApplication::exec();
+    EXPECT_TRUE(Form->Closing());
+    EXPECT_FALSE(stillRunningAfterClose);
+    EXPECT_FALSE(Form->CyclicMonitor->Running());
+    EXPECT_EQ(Passes, 3);
+}
+
+} // namespace

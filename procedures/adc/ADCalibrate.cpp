@@ -1,0 +1,188 @@
+#include "ADCalibrate.h"
+
+#include "AdcVocabulary.h"
+#include "CalSearch.h"
+#include "station/NumberFormats.h"
+#include "station/RangeText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// (ground, reference) calibration modes, indexed by the bipolar flag.
+struct TCalModes {
+    TCalMode Ground;
+    TCalMode Reference;
+};
+constexpr TCalModes CalModesByPolarity[2] = {{CalModeUniGround, CalModeUniRef}, {CalModeBipGround, CalModeBipRef}};
+
+// The lower scale limit is 0.95 in 80-bit extended precision, a little above the double nearest
+// 0.95: a search that ends on its starting point 0.95 fails.
+constexpr long double ScaleLowLimit = 0.95L;
+constexpr double ScaleHighLimit = 1.0;
+constexpr double OffsetLimit = 1024.0; // counts
+
+constexpr int ScaleKind = 0;
+constexpr int OffsetKind = 1;
+
+class TAdCalibration : public TCalMeasurer {
+public:
+    TAdCalibration(TTestContext& ctx, const TBoard& board)
+        : FCtx(ctx), FBoard(board), FReadings(NewReadingBuffer(board))
+    {
+    }
+
+    // Every range in index order, stopping at the first failure.
+    void CalibrateRanges();
+
+    double MeasureCalError(int kind, double value) override;
+    bool Failed() const override { return FCtx.Failed; }
+    bool BeginPass() override
+    {
+        FCtx.ProcessMessages();
+        return !FCtx.Closing();
+    }
+
+private:
+    bool CalibrateRange(uint32_t range);
+    // Channel 0's reading, or NaN (failed, with its line) when the scan fails or reads no number.
+    double ReadCalInput();
+
+    TTestContext& FCtx;
+    const TBoard& FBoard;
+    std::vector<double> FReadings;
+    uint32_t FRange = 0;
+    bool FBipolar = false;
+    double FTarget = 0.0;
+    double FScale = 1.0;
+};
+
+double TAdCalibration::ReadCalInput()
+{
+    FReadings[0] = std::numeric_limits<double>::quiet_NaN();
+    const uint32_t status = FBoard.Drv.ADC_ImmediateGetScanV(FBoard.DeviceHandle, FReadings.data(), nullptr, nullptr);
+    if (status != 0) {
+        FCtx.Fail(QStringLiteral("Fail: Error %1 from ADC_ImmediateGetScanV.").arg(status));
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double reading = FReadings[0];
+    if (!std::isfinite(reading)) {
+        // A number the calibration cannot use must never reach a calibration slot.
+        FCtx.Fail(QStringLiteral("Fail: Reading ") + FormatGeneral(reading)
+                  + QStringLiteral(" from ADC_ImmediateGetScanV."));
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return reading;
+}
+
+double TAdCalibration::MeasureCalError(int kind, double value)
+{
+    const KorvexHandle h = FBoard.DeviceHandle;
+    const TCalModes modes = CalModesByPolarity[FBipolar ? 1 : 0];
+    if (kind == ScaleKind) {
+        FBoard.Drv.ADC_SetRangeCal(h, FRange, value, 0.0);
+        FBoard.Drv.ADC_SetCalMode(h, modes.Reference);
+        const double a = ReadCalInput();
+        FBoard.Drv.ADC_SetCalMode(h, modes.Ground);
+        const double b = ReadCalInput();
+        return (a - b) - FTarget;
+    }
+    FBoard.Drv.ADC_SetRangeCal(h, FRange, FScale, value);
+    return ReadCalInput() - FTarget;
+}
+
+bool TAdCalibration::CalibrateRange(uint32_t range)
+{
+    const KorvexHandle h = FBoard.DeviceHandle;
+    const QString name = RangeText(static_cast<uint8_t>(range));
+    FBoard.Drv.ADC_SetRange(h, -1, range);
+    FRange = range;
+    FBipolar = RangeIndexBipolar(range);
+    FTarget = ReferenceVolts;
+
+    const TCalSearchResult search = SearchCalSetting(*this, ScaleKind, 0.95, 1.0);
+    switch (search.End) {
+    case TCalSearchEnd::Found:
+        break;
+    case TCalSearchEnd::ReadFailed:
+        return false; // its read's line is written
+    case TCalSearchEnd::Stalled:
+        FCtx.Fail(QStringLiteral("Fail: Scale search stalled: no usable secant step."));
+        return false;
+    case TCalSearchEnd::NoRoot:
+        FCtx.Fail(QStringLiteral("Fail: Scale search found no scale that reads the reference as 0.9 V."));
+        return false;
+    case TCalSearchEnd::PassLimit:
+        FCtx.Fail(QStringLiteral("Fail: Scale search did not settle in %1 passes.").arg(search.Passes));
+        return false;
+    case TCalSearchEnd::Stopped:
+        FCtx.Fail(QStringLiteral("Fail: Stopped, the station is closing."));
+        return false;
+    }
+    FScale = search.Setting;
+    FCtx.Add(name + QStringLiteral(" Scale: ") + FormatGeneral(FScale));
+    if (!(static_cast<long double>(FScale) >= ScaleLowLimit && FScale <= ScaleHighLimit)) {
+        FCtx.Fail(QStringLiteral("Fail: Scale out of range."));
+        return false;
+    }
+
+    FTarget = 0.0;
+    FBoard.Drv.ADC_SetCalMode(h, CalModesByPolarity[FBipolar ? 1 : 0].Ground);
+    double offset = -MeasureCalError(OffsetKind, 0.0);
+    if (FCtx.Failed)
+        return false;
+    // Counts are 65536 per span of the range: twice the full scale when bipolar.
+    offset *= 65536.0;
+    if ((range & RangeIndexBipolarBit) != 0)
+        offset /= 2;
+    if ((range & RangeIndexNoDoubleBit) == 0)
+        offset /= 2;
+    if ((range & RangeIndexNoQuintupleBit) == 0)
+        offset /= 5;
+    FCtx.Add(name + QStringLiteral(" Offset: ") + FormatGeneral(offset));
+    if (!(std::fabs(offset) <= OffsetLimit)) {
+        FCtx.Fail(QStringLiteral("Fail: Offset out of range."));
+        return false;
+    }
+    // A unipolar range cannot read below 0 V, so it cannot be moved down onto zero.
+    if (!FBipolar && offset > 0) {
+        FCtx.Fail(QStringLiteral("Fail: Can't reach unipolar zero."));
+        return false;
+    }
+    FBoard.Drv.ADC_SetRangeCal(h, range, FScale, offset);
+    return true;
+}
+
+void TAdCalibration::CalibrateRanges()
+{
+    for (uint32_t range = 0; range < RangeIndexCount; ++range)
+        if (!CalibrateRange(range))
+            return;
+}
+
+} // namespace
+
+void ADCalibrateTest(TTestContext& ctx, const TBoard& board)
+{
+    BeginTest(ctx);
+    const KorvexHandle h = board.DeviceHandle;
+    const uint32_t status = board.Drv.ADC_Reset(h);
+    if (status != 0) {
+        ctx.Fail(QStringLiteral("Fail: Error %1 from ADC_Reset.").arg(status));
+        EndTest(ctx);
+        return;
+    }
+    ResetAdcRangeCals(board);
+    board.Drv.ADC_SetDifferential(h, -1, 0);
+    board.Drv.ADC_SetChScan(h, 0, 0);
+    board.Drv.ADC_SetOversample(h, 254);
+    TAdCalibration(ctx, board).CalibrateRanges();
+    // However the ranges ended, no half-written calibration stays in the board.
+    if (ctx.Failed) {
+        ResetAdcRangeCals(board);
+        ctx.Add(QStringLiteral("Reset unfinished cal."));
+    }
+    board.Drv.ADC_SetCalMode(h, CalModeOff);
+    EndTest(ctx);
+}

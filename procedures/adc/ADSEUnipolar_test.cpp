@@ -1,0 +1,162 @@
+#include "procedures/adc/ADSEUnipolar.h"
+
+#include "procedures/adc/InputTestFixture.h"
+#include "procedures/adc/LadderFraction.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace {
+
+class ADSEUnipolar : public TInputTestFixture {
+protected:
+    // What a good board reads on the jig at +10 V.
+    void GoodBoard()
+    {
+        Reading = [this](int32_t ch) { return 10.0 * LadderFraction(ch, Board.Mux32Board); };
+    }
+    const QStringList GoodSweep = {"Channel 1:",
+                                   "\t0-10V:   0.667V, OK",
+                                   "\t ±10V:   0.667V, OK",
+                                   "\t 0-5V:   0.667V, OK",
+                                   "\t  ±5V:   0.667V, OK",
+                                   "\t 0-2V:   0.667V, OK",
+                                   "\t  ±2V:   0.667V, OK",
+                                   "\t 0-1V:   0.667V, OK",
+                                   "\t  ±1V:   0.667V, OK"};
+};
+
+TEST_F(ADSEUnipolar, GoodBoardPassesWithItsChannelOneSweep)
+{
+    GoodBoard();
+    ADSEUnipolarTest(Ctx, Board);
+    EXPECT_EQ(Ctx.Lines, GoodSweep) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsPass}));
+    ASSERT_EQ(Ctx.Prompts.size(), 1u);
+    EXPECT_EQ(Ctx.Prompts[0].Caption, QStringLiteral("+10V"));
+    EXPECT_EQ(Ctx.Prompts[0].Text,
+              QStringLiteral("Make sure the jig is set to +, and connect 10V across the analog input leads."));
+    std::vector<std::string> expected = {"ADC_Reset(h)",
+                                         "ADC_SetDifferential(h, -1, 0)",
+                                         "ADC_SetRange(h, -1, 808530005)",
+                                         "ADC_SetCalMode(h, 0)",
+                                         "ADC_SetChScan(h, 0, 63)",
+                                         "ADC_SetOversample(h, 23)",
+                                         "ADC_ImmediateGetScanV(h, ptr, null, null)",
+                                         "ADC_SetChScan(h, 1, 1)"};
+    for (int r = 0; r < 8; ++r) {
+        expected.push_back("ADC_SetRange(h, -1, " + std::to_string(r) + ")");
+        expected.push_back("ADC_ImmediateGetScanV(h, ptr, null, null)");
+    }
+    EXPECT_EQ(Fake.Calls(), expected);
+}
+
+TEST_F(ADSEUnipolar, EachChannelIsExpectedAtItsShareOfTheLadder)
+{
+    struct TCase {
+        int32_t Channels;
+        bool Mux32;
+        int32_t Channel;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {64, false, 0, "10.00"},  {64, false, 1, " 0.67"},  {64, false, 15, "10.00"},  {64, false, 16, " 0.00"},
+        {64, false, 31, "10.00"}, {64, false, 32, " 0.00"}, {64, false, 47, "10.00"},  {64, false, 48, " 0.00"},
+        {64, false, 63, "10.00"}, {128, true, 16, "10.00"}, {128, true, 112, "10.00"}, {128, true, 127, "10.00"},
+        {16, false, 8, " 5.33"},
+    };
+    Reading = [](int32_t) { return -5.0; }; // every channel fails and shows what it expected
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Channels << " channels, channel " << c.Channel);
+        Board.ChannelCount = c.Channels;
+        Board.Mux32Board = c.Mux32;
+        ADSEUnipolarTest(Ctx, Board);
+        const QString line = QStringLiteral("\tChannel ") + QString::number(c.Channel).rightJustified(2)
+            + QStringLiteral(": expected  ") + QString::fromLatin1(c.Expected)
+            + QStringLiteral("V±  0.300V, got  -5.000V");
+        EXPECT_TRUE(Ctx.Lines.contains(line)) << line.toStdString() << "\n" << Transcript(Ctx.Lines);
+        EXPECT_EQ(Ctx.Lines.size(), c.Channels + 9);
+    }
+}
+
+TEST_F(ADSEUnipolar, WindowEdgesScanFailuresAndSweepFailuresWriteTheirLines)
+{
+    const QStringList goodRanges = GoodSweep.mid(1);
+    struct TCase {
+        const char* Name;
+        std::map<int32_t, float> Readings;  // channels that do not read the jig's value
+        std::vector<uint32_t> ScanStatuses; // full scan first, then the sweep's ranges 0 to 7
+        float SweepOffset;                  // added to channel 1 in range index 5
+        QStringList Lines;
+        TTestState State;
+    };
+    const TCase cases[] = {
+        {"exactly 0.3 V off passes", {{16, 0.3f}, {48, -0.3f}}, {}, 0.0f, GoodSweep, tsPass},
+        {"channel 16 reads half a volt",
+         {{16, 0.5f}, {32, std::nextafter(0.3f, 1.0f)}},
+         {},
+         0.0f,
+         QStringList{"\tChannel 16: expected   0.00V±  0.300V, got   0.500V",
+                     "\tChannel 32: expected   0.00V±  0.300V, got   0.300V"}
+             + GoodSweep,
+         tsFail},
+        {"full scan fails, the sweep still runs and one of its scans fails",
+         {},
+         {5, 0, 0, 9},
+         0.0f,
+         {"\tError 5 from ADC_ImmediateGetScanV.", "Channel 1:", goodRanges[0], goodRanges[1],
+          "\t 0-5V: Error 9 from ADC_ImmediateGetScanV.", goodRanges[3], goodRanges[4], goodRanges[5], goodRanges[6],
+          goodRanges[7]},
+         tsFail},
+        {"a sweep reading off by more than 0.3 V",
+         {},
+         {},
+         0.31f,
+         {"Channel 1:", goodRanges[0], goodRanges[1], goodRanges[2], goodRanges[3], goodRanges[4],
+          "\t  ±2V: expected   0.667V±  0.300V, got   0.977V", goodRanges[6], goodRanges[7]},
+         tsFail},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scans = 0;
+        ScanStatuses = c.ScanStatuses;
+        Reading = [this, &c](int32_t ch) {
+            const auto it = c.Readings.find(ch);
+            if (it != c.Readings.end())
+                return static_cast<double>(it->second);
+            const float e = 10.0f * LadderFraction(ch, false);
+            return static_cast<double>(Range == 5 && ch == 1 ? e + c.SweepOffset : e);
+        };
+        ADSEUnipolarTest(Ctx, Board);
+        EXPECT_EQ(Ctx.Lines, c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Ctx.State(), c.State);
+    }
+}
+
+TEST_F(ADSEUnipolar, ResetFailureWritesOnlyItsLineAndNoSweep)
+{
+    Fake.FailWith("ADC_Reset", 7);
+    ADSEUnipolarTest(Ctx, Board);
+    EXPECT_EQ(Ctx.Lines, QStringList{"Error 7 from ADC_Reset."});
+    EXPECT_EQ(Ctx.State(), tsFail);
+    EXPECT_TRUE(Ctx.Prompts.empty());
+    EXPECT_EQ(Fake.Calls(), std::vector<std::string>{"ADC_Reset(h)"});
+}
+
+TEST_F(ADSEUnipolar, SweepScanThatWritesNothingNeverPassesOnTheFullScansReading)
+{
+    GoodBoard();
+    const auto fill = Fake.On.ADC_ImmediateGetScanV;
+    Fake.On.ADC_ImmediateGetScanV = [&](KorvexHandle h, double* readings, void* r1, void* r2) {
+        // The full scan reads the jig; the sweep's scans report success and write nothing.
+        return Scans == 0 ? fill(h, readings, r1, r2) : (++Scans, 0u);
+    };
+    ADSEUnipolarTest(Ctx, Board);
+    ASSERT_EQ(Ctx.Lines.size(), 9) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.Lines[1], QStringLiteral("\t0-10V: expected   0.667V±  0.300V, got     NANV"));
+    EXPECT_EQ(Ctx.Lines.filter(QStringLiteral(", OK")).size(), 0);
+    EXPECT_EQ(Ctx.State(), tsFail);
+}
+
+} // namespace

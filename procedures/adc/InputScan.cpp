@@ -1,0 +1,77 @@
+#include "InputScan.h"
+
+#include "AdcVocabulary.h"
+#include "LadderFraction.h"
+#include "station/NumberFormats.h"
+
+#include <cmath>
+#include <limits>
+
+bool ResetInputs(TTestContext& ctx, const TBoard& board)
+{
+    const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle);
+    if (status == 0)
+        return true;
+    ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
+    return false;
+}
+
+bool HaveInputChannels(TTestContext& ctx, int32_t channels)
+{
+    if (channels >= 1)
+        return true;
+    ctx.Fail(QStringLiteral("No input channels to test: the board's channel count is %1.").arg(channels));
+    return false;
+}
+
+QString ChannelNumberText(int32_t channel, bool padded)
+{
+    return QString::number(channel).rightJustified(padded ? 2 : 0, QLatin1Char(' '));
+}
+
+TInputScan LadderScan(const TBoard& board, uint32_t rangeCode, float sourceVolts)
+{
+    constexpr float Limit = 0.3f;
+    TInputScan scan;
+    scan.RangeCode = rangeCode;
+    scan.Channels = board.ChannelCount;
+    scan.Limit = Limit;
+    scan.ScanErrorLead = QStringLiteral("\tError ");
+    const bool mux32 = board.Mux32Board;
+    scan.Expected = [mux32, sourceVolts](int32_t channel) { return sourceVolts * LadderFraction(channel, mux32); };
+    scan.ChannelLine = [](int32_t channel, float expected, float reading) {
+        return QStringLiteral("\tChannel ") + ChannelNumberText(channel, true) + QStringLiteral(": expected ")
+            + FormatFixedAligned(2, expected) + QStringLiteral("V±") + FormatFixedAligned(3, Limit)
+            + QStringLiteral("V, got ") + FormatFixedAligned(3, reading) + QStringLiteral("V");
+    };
+    return scan;
+}
+
+TInputScanResult ScanAndCheckInputs(TTestContext& ctx, const TBoard& board, const TInputScan& scan,
+                                    std::vector<double>& readings)
+{
+    const KorvexHandle h = board.DeviceHandle;
+    board.Drv.ADC_SetDifferential(h, -1, scan.Differential ? -1 : 0);
+    board.Drv.ADC_SetRange(h, -1, scan.RangeCode);
+    board.Drv.ADC_SetCalMode(h, CalModeOff);
+    board.Drv.ADC_SetChScan(h, 0, static_cast<uint32_t>(scan.Channels - 1));
+    board.Drv.ADC_SetOversample(h, 23);
+
+    TInputScanResult result;
+    const uint32_t status = board.Drv.ADC_ImmediateGetScanV(h, readings.data(), nullptr, nullptr);
+    if (status != 0) {
+        ctx.Fail(scan.ScanErrorLead + QStringLiteral("%1 from ADC_ImmediateGetScanV.").arg(status));
+        return result;
+    }
+    result.Scanned = true;
+    for (int32_t i = 0; i < scan.Channels && static_cast<size_t>(i) < readings.size(); ++i) {
+        // The checks are made in single precision, as the limits are.
+        const float v = NarrowReading(readings[static_cast<size_t>(i)]);
+        const float e = scan.Expected(i);
+        if (std::fabs(v - e) <= scan.Limit)
+            continue;
+        result.FailingReadings.push_back(v);
+        ctx.Fail(scan.ChannelLine(i, e, v));
+    }
+    return result;
+}

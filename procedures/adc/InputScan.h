@@ -1,0 +1,47 @@
+// What the four jig-driven input tests share: the reset that opens them, the set-up, one scan and
+// the check of every scanned channel against the voltage the jig puts on it.
+#pragma once
+
+#include "station/Board.h"
+#include "station/TestContext.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// ADC_Reset; on an error its line, and false: the test sends nothing more to the board.
+bool ResetInputs(TTestContext& ctx, const TBoard& board);
+
+// False, with a line, when there is no channel to check: a profile that could not be read leaves
+// the channel count at 0, and a test that checked nothing must not pass.
+bool HaveInputChannels(TTestContext& ctx, int32_t channels);
+
+// A channel number as the logs show it: " 0" to " 9", then "10" on, when padded.
+QString ChannelNumberText(int32_t channel, bool padded);
+
+struct TInputScan {
+    bool Differential = false;
+    uint32_t RangeCode = 0;
+    int32_t Channels = 0;  // channels 0 to Channels - 1 are scanned and checked
+    float Limit = 0.0f;    // volts; a difference above it fails
+    QString ScanErrorLead; // "Error " or "\tError "
+    std::function<float(int32_t channel)> Expected;
+    std::function<QString(int32_t channel, float expected, float reading)> ChannelLine;
+};
+
+// The single-ended check against the 10 V source on the ladder (SE Unipolar, SE Bipolar): every
+// channel of the board expected at sourceVolts x LadderFraction, within 0.3 V.
+TInputScan LadderScan(const TBoard& board, uint32_t rangeCode, float sourceVolts);
+
+struct TInputScanResult {
+    bool Scanned = false;               // the scan returned its readings
+    std::vector<float> FailingReadings; // of the channels that failed, in channel order
+};
+
+// Sets the inputs up (single-ended or differential, range, calibration off, the scan list,
+// oversampling 23), scans once into readings and checks each scanned channel: a channel outside
+// the limit, or one that did not read as a number, fails with its line.
+TInputScanResult ScanAndCheckInputs(TTestContext& ctx, const TBoard& board, const TInputScan& scan,
+                                    std::vector<double>& readings);
