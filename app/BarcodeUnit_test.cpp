@@ -31,21 +31,6 @@
 
 namespace {
 
-// Keys as a scanner sends them: \t is Tab, \n Enter, \x1b Escape, the rest typed characters.
-void Type(QWidget* target, const QString& keys)
-{
-    for (QChar c : keys) {
-        if (c == u'\t')
-            QTest::keyClick(target, Qt::Key_Tab);
-        else if (c == u'\n')
-            QTest::keyClick(target, Qt::Key_Return);
-        else if (c == u'\x1b')
-            QTest::keyClick(target, Qt::Key_Escape);
-        else
-            QTest::keyClick(target, c.toLatin1());
-    }
-}
-
 // Runs action once the dialog is up (it may open after some events are processed).
 void WhenOpen(QDialog* dialog, std::function<void()> action)
 {
@@ -73,7 +58,7 @@ protected:
         Fake.ClearCalls();
     }
     // Keys into whatever has the focus in the dialog.
-    void Scan(const QString& keys) { Type(Form.focusWidget(), keys); }
+    void Scan(const QString& keys) { TypeKeys(Form.focusWidget(), keys); }
 
     TFakeKorvexDrv Fake;
     TBarcodeForm Form{Fake.Drv()};
@@ -262,11 +247,11 @@ TEST_F(BarcodeDialog, KeysGiveTheFieldAssignmentOfTheProtocol)
 
 TEST_F(BarcodeDialog, ShiftTabAndTheKeypadEnterAreTabAndEnter)
 {
-    Type(Form.Memo1, QStringLiteral("I1"));
+    TypeKeys(Form.Memo1, QStringLiteral("I1"));
     QTest::keyClick(Form.Memo1, Qt::Key_Backtab, Qt::ShiftModifier);
-    Type(Form.Memo1, QStringLiteral("S1"));
+    TypeKeys(Form.Memo1, QStringLiteral("S1"));
     QTest::keyClick(Form.Memo1, Qt::Key_Tab, Qt::ShiftModifier);
-    Type(Form.Memo1, QStringLiteral("Korvex-O16-128A"));
+    TypeKeys(Form.Memo1, QStringLiteral("Korvex-O16-128A"));
     QTest::keyClick(Form.Memo1, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(Form.SerialNumberStr, QByteArray("S1"));
     EXPECT_EQ(Fake.CallsOf("BRD_SetModel"), std::vector<std::string>{"BRD_SetModel(h, \"Korvex-O16-128A\")"});
@@ -337,7 +322,7 @@ TEST_F(BarcodeDialog, FailedScanClosesWithCancelAndTheLastFailure)
             fake.FailWith(name, status);
         form.CR = TFakeKorvexDrv::Handle;
         form.show();
-        Type(form.Memo1, QString::fromLatin1(c.Keys));
+        TypeKeys(form.Memo1, QString::fromLatin1(c.Keys));
         EXPECT_EQ(fake.Calls(), c.Calls);
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.result(), QDialog::Rejected);
@@ -349,7 +334,7 @@ TEST_F(BarcodeDialog, FailedScanClosesWithCancelAndTheLastFailure)
 TEST_F(BarcodeDialog, OkAndCloseEndTheScanWithoutWritingAnything)
 {
     Form.ErrorStr = QStringLiteral("an earlier failure");
-    Type(Form.Memo1, QStringLiteral("I\tS\tKorvex-O16-128A"));
+    TypeKeys(Form.Memo1, QStringLiteral("I\tS\tKorvex-O16-128A"));
     Form.OKButton->click();
     EXPECT_EQ(Form.result(), QDialog::Accepted);
     EXPECT_FALSE(Form.isVisible());
@@ -396,7 +381,7 @@ TEST_F(BarcodeDialog, ScanShowsTheDialogModallyAndReportsWhatItCollected)
     QTimer::singleShot(0, &Form, [&] {
         modal = QApplication::activeModalWidget() == &Form;
         focus = Form.focusWidget();
-        Type(Form.Memo1, QStringLiteral("I\tA1045720815C\tKorvex-O16-128A\n"));
+        TypeKeys(Form.Memo1, QStringLiteral("I\tA1045720815C\tKorvex-O16-128A\n"));
     });
     const TBarcodeScan scan = Form.Scan(TFakeKorvexDrv::Handle);
     EXPECT_TRUE(modal);
@@ -427,7 +412,7 @@ protected:
     // Runs the Barcode test; the operator scans keys once the dialog is up.
     void RunBarcodeTest(const QString& keys)
     {
-        WhenOpen(Barcode.get(), [this, keys] { Type(Barcode->Memo1, keys); });
+        WhenOpen(Barcode.get(), [this, keys] { TypeKeys(Barcode->Memo1, keys); });
         Form->TestTable[0].TestButton->setEnabled(true);
         Form->TestTable[0].TestButton->click();
     }
@@ -486,7 +471,7 @@ TEST_F(BarcodeInTheWindow, DiagnosticWritesTwelveLinesIntoTheBarcodeLogButNeverI
 TEST_F(BarcodeInTheWindow, ClosingTheStationUnderAnOpenScanEndsTheTestCleanly)
 {
     WhenOpen(Barcode.get(), [this] {
-        Type(Barcode->Memo1, QStringLiteral("4711\tA10"));
+        TypeKeys(Barcode->Memo1, QStringLiteral("4711\tA10"));
         CloseAsTheOperatorDoes(Form.get());
     });
     Form->show();
@@ -511,7 +496,7 @@ TEST(BarcodeOnSim, ScanThroughTheDialogProgramsTheBoardAndTheDiagnosticReadsBack
     TBarcodeForm barcode(TSimBoardFixture::Drv(), &form);
     form.BarcodeForm = &barcode;
     form.Board.DeviceHandle = sim.Board.DeviceHandle;
-    WhenOpen(&barcode, [&] { Type(barcode.Memo1, QStringLiteral("4711\tQ12345\tKorvex-16-128M\n")); });
+    WhenOpen(&barcode, [&] { TypeKeys(barcode.Memo1, QStringLiteral("4711\tQ12345\tKorvex-16-128M\n")); });
     form.TestTable[0].TestButton->setEnabled(true);
     form.TestTable[0].TestButton->click();
     EXPECT_EQ(form.TestTable[0].ResultMemo->Lines(),

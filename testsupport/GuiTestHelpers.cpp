@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
@@ -48,4 +49,18 @@ void CloseAsTheOperatorDoes(QWidget* window)
     QSpontaneKeyEvent::setSpontaneous(&close);
     // notify, not sendEvent: sendEvent would mark the event as the program's own.
     QApplication::instance()->notify(window, &close);
+}
+
+void TypeKeys(QWidget* target, const QString& keys)
+{
+    for (QChar c : keys) {
+        if (c == u'\t')
+            QTest::keyClick(target, Qt::Key_Tab);
+        else if (c == u'\n')
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (c == u'\x1b')
+            QTest::keyClick(target, Qt::Key_Escape);
+        else
+            QTest::keyClick(target, c.toLatin1());
+    }
 }

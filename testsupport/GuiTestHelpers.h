@@ -17,6 +17,10 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
 void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer,
                           std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+// Keys as a barcode scanner sends them, to target: \t is Tab, \n Enter, \x1b Escape, the rest
+// typed characters (Latin-1).
+void TypeKeys(QWidget* target, const QString& keys);
+
 // Closes a window the way the title-bar close button or the window manager does: a close from
 // outside the program, which a window may refuse.
 void CloseAsTheOperatorDoes(QWidget* window);

@@ -1,0 +1,323 @@
+// Test All as a technician runs it: the station's real windows on the simulated board library,
+// loaded as the station loads it; the scan lists the hosts, the operator picks or types one,
+// connects and presses Test All, and a scripted operator answers every prompt on screen.
+#include "StationOperator.h"
+
+#include "app/BlurbUnit.h"
+#include "app/MainUnit.h"
+#include "app/Memo.h"
+#include "app/Station.h"
+#include "discovery/DetectUnit.h"
+#include "procedures/adc/SimTestLines.h"
+#include "procedures/dac/DacRanges.h"
+#include "station/NumberFormats.h"
+#include "station/RangeText.h"
+#include "testsupport/GuiTestHelpers.h"
+#include "testsupport/SimBoardFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum TEntry : size_t {
+    Barcode,
+    DioPullup,
+    DioLoopback,
+    CalibrationVoltages,
+    SEGround,
+    SEUnipolar,
+    SEBipolar,
+    Differential,
+    ADCalibrate,
+    DARanges,
+    DARamp,
+    DACalibrate,
+    EntryCount
+};
+
+// A bound on one Test All, far above what a run takes even under the sanitizers; a run that
+// passes it has hung, and the operator closes the station to end it.
+constexpr auto RunDeadline = 120s;
+
+const QString ItemCode = QStringLiteral("4711");
+const QString Serial = QStringLiteral("E2E0042");
+
+// What the simulated profile is, as its barcode says it: the station programs the submux count
+// the model gives, so the model must be the board's.
+struct TProfile {
+    const char* Host;
+    const char* Model;
+    bool HasDacs;
+    bool Differential; // the 128-channel board is single-ended only
+};
+
+const TProfile Profiles[] = {
+    {"sim-64", "Korvex-O16-64", true, true},
+    {"sim-128", "Korvex-16-128A", false, false},
+    {"sim-16", "Korvex-O16-16", true, true},
+    {"sim-64nd", "Korvex-16-64", false, true},
+};
+
+const TProfile& ProfileOf(const QString& host)
+{
+    const QString profile = host.section(u'/', 0, 0);
+    for (const TProfile& p : Profiles)
+        if (profile == QLatin1String(p.Host))
+            return p;
+    ADD_FAILURE() << "no profile for " << host.toStdString();
+    return Profiles[0];
+}
+
+// Each line of `wanted` starts a line of the log, in this order (other lines may come between).
+testing::AssertionResult LogHolds(const QStringList& lines, const QStringList& wanted)
+{
+    int at = 0;
+    for (const QString& line : wanted) {
+        while (at < lines.size() && !lines[at].startsWith(line))
+            ++at;
+        if (at == lines.size())
+            return testing::AssertionFailure() << "no line \"" << line.toStdString() << "\" (in order) in:\n"
+                                               << lines.join(u'\n').toStdString();
+        ++at;
+    }
+    return testing::AssertionSuccess();
+}
+
+// A panel's log: its whole lines; or the start of each line, where the board's noise shows; or
+// its key lines in order and its closing line, where the numbers are the board's own.
+struct TLog {
+    enum TMatch { Whole, Prefixes, KeysAndClosing };
+    QStringList Lines;
+    TMatch Match = Whole;
+};
+
+testing::AssertionResult LogIs(const QStringList& lines, const TLog& log)
+{
+    switch (log.Match) {
+    case TLog::Prefixes:
+        return LinesStartWith(lines, log.Lines);
+    case TLog::KeysAndClosing:
+        if (lines.isEmpty() || lines.last() != log.Lines.last())
+            return testing::AssertionFailure()
+                << "the log does not close with \"" << log.Lines.last().toStdString() << "\":\n"
+                << lines.join(u'\n').toStdString();
+        return LogHolds(lines, log.Lines);
+    case TLog::Whole:
+        break;
+    }
+    if (lines == log.Lines)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "log:\n" << lines.join(u'\n').toStdString();
+}
+
+const TLog NotApplicable = {{QStringLiteral("This test does not apply.")}};
+
+// The log a good board writes in each panel.
+TLog GoodLog(size_t entry, const TProfile& profile, bool halvecor)
+{
+    switch (entry) {
+    case Barcode:
+        return {{QStringLiteral("Barcode: Passed"),
+                 QStringLiteral("Scan: \"%1\" SN:\"%2\"").arg(QLatin1String(profile.Model), Serial)}};
+    case DioPullup:
+        return {{QString(), QStringLiteral("\tDIO Pullup: Passed")}};
+    case DioLoopback:
+        return {{"\tA to B: Passed", "", "\tB to A: Passed", "", "\tUser DIO: Passed", "", "\tDIO Loopback: Passed"}};
+    case CalibrationVoltages:
+        return {{"Unip Gnd: Passed", "Bip  Gnd: Passed", "Unip Ref: Passed", "Bip  Ref: Passed", "",
+                 "Calibration Voltages: Passed"}};
+    case SEUnipolar: {
+        // Every channel within its limit writes nothing; channel 1's sweep writes each range.
+        TLog log{{QStringLiteral("Channel 1:")}, TLog::Prefixes};
+        for (uint8_t r = 0; r < 8; ++r)
+            log.Lines << QStringLiteral("\t") + RangeText(r) + QStringLiteral("V: ");
+        return log;
+    }
+    case Differential:
+        return profile.Differential ? TLog{} : NotApplicable;
+    case ADCalibrate: {
+        // The simulated ranges read a little high with a small positive offset.
+        TLog log{{}, TLog::Prefixes};
+        for (uint8_t r = 0; r < 8; ++r)
+            log.Lines << RangeText(r) + QStringLiteral(" Scale: 0.99") << RangeText(r) + QStringLiteral(" Offset: -");
+        return log;
+    }
+    case DARanges:
+        if (!profile.HasDacs)
+            return NotApplicable;
+        return {{QStringLiteral("Writing All DACs: ")
+                     + (halvecor ? DacRangeText(DacRangeHalvecor) : QStringLiteral("±10 V")),
+                 QStringLiteral("D/A Ranges: Passed")}};
+    case DARamp:
+        return profile.HasDacs ? TLog{} : NotApplicable;
+    case DACalibrate:
+        // The customer option fixes the DACs at 0-5 V, calibrated elsewhere.
+        if (!profile.HasDacs || halvecor)
+            return NotApplicable;
+        return {{"Scale:", "×", "×", "×", "×", "Offset:", "D/A Calibrate: Passed"}, TLog::KeysAndClosing};
+    default:
+        return {}; // SE Ground and SE Bipolar write nothing when every channel passes
+    }
+}
+
+// The prompts of a good run, as the operator notes them: the panel that asked, the window, its
+// caption.
+QStringList GoodPrompts(const TProfile& profile, bool halvecor)
+{
+    QStringList prompts
+        = {"0: BarcodeForm: Device Barcode", "1: InformBox: No Test Jig", "2: InformBox: Test Jig Needed",
+           "4: InformBox: A/D Jig Needed",   "5: InformBox: +10V",        "6: InformBox: 10V Switch"};
+    if (profile.HasDacs && !halvecor)
+        prompts << "9: RangeForm: DAC Range(s)";
+    if (profile.HasDacs)
+        prompts << "10: AskBox: Scope Check";
+    return prompts;
+}
+
+// The station as the program starts it, on the simulated library.
+class StationOnSim {
+public:
+    StationOnSim() : Windows(CreateStationWindows(TSimBoardFixture::Drv()))
+    {
+        Form = Windows.MainForm.get();
+        Form->show();
+    }
+    ~StationOnSim()
+    {
+        if (Windows.BlurbForm)
+            Windows.BlurbForm->hide();
+    }
+
+    QComboBox* HostCombo() const { return Form->DetectFrame->HostCombo; }
+
+    // Picks the host from the scan's list when it is there, else types it, and connects.
+    testing::AssertionResult Connect(const QString& host, bool halvecor)
+    {
+        if (!PumpUntil([this] { return HostCombo()->count() >= 4; }, 20s))
+            return testing::AssertionFailure() << "the scan listed " << HostCombo()->count() << " hosts";
+        const int listed = HostCombo()->findText(host);
+        if (listed >= 0) {
+            HostCombo()->setCurrentIndex(listed);
+        } else {
+            HostCombo()->lineEdit()->selectAll();
+            TypeKeys(HostCombo()->lineEdit(), host);
+        }
+        if (HostCombo()->currentText() != host)
+            return testing::AssertionFailure() << "the Device box reads " << HostCombo()->currentText().toStdString();
+        if (Form->HalvecorCheck->isChecked() != halvecor)
+            Form->HalvecorCheck->click();
+        Form->ConnectButton->click();
+        if (!Form->DisconnectButton->isVisible() || Form->Board.DeviceHandle == nullptr)
+            return testing::AssertionFailure() << "not connected to " << host.toStdString();
+        return testing::AssertionSuccess();
+    }
+
+    // Test All with the operator at the bench; returns once the run has ended.
+    std::unique_ptr<TStationOperator> TestAll(const TStationOperator::TBench& bench)
+    {
+        auto op = std::make_unique<TStationOperator>(Windows, bench, RunDeadline);
+        Form->TestAllButton->click();
+        return op;
+    }
+
+    QStringList Log(size_t entry) const { return Form->TestTable[entry].ResultMemo->Lines(); }
+    QString State(size_t entry) const { return Form->TestTable[entry].ResultLabel->text(); }
+
+    // The run left no prompt open, and the window still answers: Disconnect clears it.
+    void ExpectQuietAndDisconnects()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const QString name = window->objectName();
+            if (name == u"InformBox" || name == u"AskBox" || name == u"RangeForm" || name == u"BarcodeForm") {
+                EXPECT_FALSE(window->isVisible()) << name.toStdString() << " left open";
+            }
+        }
+        EXPECT_FALSE(Form->TestRunning());
+        Form->DisconnectButton->click();
+        EXPECT_TRUE(Form->ConnectButton->isVisible());
+        EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+        for (size_t i = 0; i < EntryCount; ++i) {
+            EXPECT_TRUE(Log(i).isEmpty()) << "entry " << i;
+            EXPECT_EQ(Form->TestTable[i].TestState, tsUntested) << "entry " << i;
+        }
+    }
+
+    TStationWindows Windows;
+    TMainForm* Form = nullptr;
+};
+
+TStationOperator::TBench BenchFor(const QString& host, const std::array<int, DacCount>& ranges = {3, 3, 3, 3})
+{
+    return {ItemCode + u'\t' + Serial + u'\t' + QLatin1String(ProfileOf(host).Model) + u'\n', ranges};
+}
+
+class TestAllOnSim : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // A scan as quick as the library allows.
+        qputenv("KORVEXSIM_SCAN_DELAY_MS", "0");
+        DecimalSeparator = QLatin1Char('.');
+    }
+};
+
+// ---- Good boards ----
+
+struct TGoodCase {
+    const char* Name;
+    const char* Host;
+    bool Halvecor;
+};
+
+const TGoodCase GoodBoards[] = {
+    {"Board64", "sim-64", false},
+    {"Board128", "sim-128", false},
+    {"Board16", "sim-16", false},
+    {"Board64NoDacs", "sim-64nd", false},
+    // The customer option: pull-downs, and DACs recorded at its fixed 0-5 V.
+    {"PulldownHalvecor", "sim-64/pulldown/dac-range:0-5", true},
+};
+
+class GoodBoard : public TestAllOnSim, public testing::WithParamInterface<TGoodCase> { };
+
+TEST_P(GoodBoard, EveryTestPassesWithTheLinesOfAGoodRun)
+{
+    const TGoodCase& c = GetParam();
+    const QString host = QString::fromLatin1(c.Host);
+    const TProfile& profile = ProfileOf(host);
+    StationOnSim station;
+    ASSERT_TRUE(station.Connect(host, c.Halvecor));
+
+    const auto op = station.TestAll(BenchFor(host));
+    ASSERT_FALSE(op->TimedOut) << "Test All did not end";
+    EXPECT_EQ(op->MostTestsAtOnce, 1);
+    EXPECT_EQ(op->Prompts, GoodPrompts(profile, c.Halvecor));
+    for (size_t i = 0; i < EntryCount; ++i) {
+        SCOPED_TRACE(station.Form->TestTable[i].TitleLabel->text().toStdString());
+        EXPECT_EQ(station.State(i), QStringLiteral("PASS"));
+        EXPECT_TRUE(LogIs(station.Log(i), GoodLog(i, profile, c.Halvecor)));
+    }
+    EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(station.Form->windowTitle(),
+              QStringLiteral("Korvex-O* Test - %1 SN %2").arg(QLatin1String(profile.Model), Serial));
+    station.ExpectQuietAndDisconnects();
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoard, testing::ValuesIn(GoodBoards),
+                         [](const testing::TestParamInfo<TGoodCase>& info) { return std::string(info.param.Name); });
+
+} // namespace
