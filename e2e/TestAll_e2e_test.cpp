@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -319,5 +320,127 @@ TEST_P(GoodBoard, EveryTestPassesWithTheLinesOfAGoodRun)
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoard, testing::ValuesIn(GoodBoards),
                          [](const testing::TestParamInfo<TGoodCase>& info) { return std::string(info.param.Name); });
+
+// ---- One run per fault family ----
+
+// A panel the fault fails, and key lines of its log in order (its closing line among them).
+struct TFailing {
+    size_t Entry;
+    QStringList Lines;
+};
+
+struct TFaultCase {
+    const char* Name;
+    const char* Host;
+    std::vector<TFailing> Failing; // every other panel keeps its good result
+};
+
+const TFaultCase Faults[] = {
+    {"DioStuckAgainstThePulls",
+     "sim-64/dio-stuck0:3",
+     {{DioPullup, {"\tExpected FFFF, got FFF7", "\tDIO Pullup: Failed"}},
+      {DioLoopback,
+       {"\tA to B: 128 Failures", "\tB to A: 128 Failures", "\tUser DIO: Passed", "A to B ___0____", "B to A ___0____",
+        "\tOverall: 256 Failures", "\tDIO Loopback: Failed"}}}},
+    {"DioWithoutPull", "sim-16/no-pull:5", {{DioPullup, {"\tExpected FFFF, got FFDF", "\tDIO Pullup: Failed"}}}},
+    {"UserDioStuckHigh",
+     "sim-64/udio-stuck1:7",
+     {{DioLoopback,
+       {"\tA to B: Passed", "\tB to A: Passed", "\tData mismatch clearing user DIO bit 0: expected 00, got 83.",
+        "\tData mismatch clearing user DIO bit 1: expected 00, got 83.",
+        "\tData mismatch clearing user DIO bit 7: expected 00, got 83.", "\tUser DIO: Failed", "\tOverall: 3 Failures",
+        "\tDIO Loopback: Failed"}}}},
+    {"UserDioWithoutPull", "sim-64/udio-no-pull:0", {{DioPullup, {"\tExpected 83, got 82", "\tDIO Pullup: Failed"}}}},
+    {"ReferenceLow",
+     "sim-64nd/ref:0.85",
+     {{CalibrationVoltages, {"Unip Ref: Expected", "Bip  Ref: Expected", "Calibration Voltages: Failed"}},
+      {ADCalibrate, {"Fail: Scale out of range.", "Reset unfinished cal."}}}},
+    // A higher ground narrows the span to the reference: A/D Calibrate's scale goes above 1.
+    {"GroundHigh",
+     "sim-128/gnd:0.02",
+     {{CalibrationVoltages, {"Unip Gnd: Expected", "Bip  Gnd: Expected", "Calibration Voltages: Failed"}},
+      {ADCalibrate, {"Fail: Scale out of range.", "Reset unfinished cal."}}}},
+    {"AdcOffset",
+     "sim-128/adc-offset:0.02",
+     {{CalibrationVoltages, {"Unip Gnd: Expected", "Bip  Gnd: Expected", "Calibration Voltages: Failed"}},
+      {SEGround, {"Channel  0: expected 0V±  0.010V, got   0.020V", "Channel 127: expected 0V±  0.010V, got   0.020V"}},
+      {ADCalibrate, {"Fail: Offset out of range.", "Reset unfinished cal."}}}},
+    {"AdcGain", "sim-64nd/adc-gain:-2", {{ADCalibrate, {"Fail: Scale out of range.", "Reset unfinished cal."}}}},
+    {"InputOffset",
+     "sim-64/ain-offset:5=0.5",
+     {{SEGround, {"Channel  5: expected 0V±  0.010V, got   0.5"}},
+      {SEUnipolar, {"\tChannel  5: expected   3.33V±  0.300V, got   3.8", "Channel 1:"}},
+      {SEBipolar, {"\tChannel  5: expected  -3.33V±  0.300V, got  -2.8"}},
+      {Differential, {"\tChannel 5: expected   0.000V±  0.300V, got   0.5"}}}},
+    {"DacGain",
+     "sim-64/dac-gain:1=8",
+     {{DACalibrate,
+       {"DAC 1 min-scale cal fail.", "DAC 1 mid-scale cal fail.", "DAC 1 max-scale cal fail.",
+        "D/A Calibrate: Failed"}}}},
+    {"DacDead",
+     "sim-16/dac-dead:2",
+     {{DACalibrate, {"DAC 2 reads 32762 ct at max-scale, not above 32762 ct at min-scale", "D/A Calibrate: Failed"}}}},
+    {"FailedModelWrite",
+     "sim-64/fail:BRD_SetModel=3",
+     {{Barcode,
+       {"Barcode failure.", "Barcode: Failed", "Error [3] sending Model number string [Korvex-O16-64] to device"}}}},
+    {"FailedLineRead",
+     "sim-16/fail:DIO_ReadAll=0xFFFFFFFF",
+     {{DioPullup, {"\tError 4294967295 from DIO_ReadAll.", "\tDIO Pullup: Failed"}},
+      {DioLoopback,
+       {"\tA to B: Error 4294967295 from DIO_ReadAll.", "\tB to A: Error 4294967295 from DIO_ReadAll.",
+        "\tDIO Loopback: Failed"}}}},
+    {"FailedRangeRecord",
+     "sim-64/fail:DAC_RecordRange=9",
+     {{DARanges, {"Writing All DACs: ±10 V", "D/A Ranges: Error 9 from DAC_RecordRange."}}}},
+    {"FailedRampOutput",
+     "sim-64/fail:DAC_OutputNCounts=4294967295",
+     {{DARamp, {"Fail: DAC_OutputCounts returned error 4294967295."}}}},
+    // It stops in the middle of DIO Loopback; every later test fails on its first call.
+    {"BoardStopsAnswering",
+     "sim-64/dead-after:300",
+     {{DioLoopback, {"\tA to B: Error 5 from DIO_ReadAll.", "\tDIO Loopback: Failed"}},
+      {CalibrationVoltages, {"Error 5 from ADC_Reset.", "Calibration Voltages: Failed"}},
+      {SEGround, {"Error 5 from ADC_Reset."}},
+      {SEUnipolar, {"Error 5 from ADC_Reset."}},
+      {SEBipolar, {"Error 5 from ADC_Reset."}},
+      {Differential, {"Error 5 from ADC_Reset."}},
+      {ADCalibrate, {"Fail: Error 5 from ADC_Reset."}},
+      {DARanges, {"D/A Ranges: Error 5 from DAC_RecordRange."}},
+      {DARamp, {"Fail: DAC_OutputCounts returned error 5."}},
+      {DACalibrate, {"Error 5 from ADC_Reset.", "D/A Calibrate: Failed"}}}},
+};
+
+class FaultyBoard : public TestAllOnSim, public testing::WithParamInterface<TFaultCase> { };
+
+TEST_P(FaultyBoard, TheTestsTheFaultReachesFailAndTheRestPass)
+{
+    const TFaultCase& c = GetParam();
+    const QString host = QString::fromLatin1(c.Host);
+    const TProfile& profile = ProfileOf(host);
+    StationOnSim station;
+    ASSERT_TRUE(station.Connect(host, false));
+
+    const auto op = station.TestAll(BenchFor(host));
+    ASSERT_FALSE(op->TimedOut) << "Test All did not end";
+    EXPECT_EQ(op->MostTestsAtOnce, 1);
+    for (size_t i = 0; i < EntryCount; ++i) {
+        SCOPED_TRACE(station.Form->TestTable[i].TitleLabel->text().toStdString());
+        const auto failing
+            = std::find_if(c.Failing.begin(), c.Failing.end(), [i](const TFailing& f) { return f.Entry == i; });
+        if (failing != c.Failing.end()) {
+            EXPECT_EQ(station.State(i), QStringLiteral("FAIL"));
+            EXPECT_TRUE(LogHolds(station.Log(i), failing->Lines));
+        } else {
+            EXPECT_EQ(station.State(i), QStringLiteral("PASS"));
+            EXPECT_TRUE(LogIs(station.Log(i), GoodLog(i, profile, false)));
+        }
+    }
+    EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("FAIL"));
+    station.ExpectQuietAndDisconnects();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultyBoard, testing::ValuesIn(Faults),
+                         [](const testing::TestParamInfo<TFaultCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
