@@ -8,7 +8,7 @@
 #include "app/Memo.h"
 #include "app/Station.h"
 #include "discovery/DetectUnit.h"
-#include "procedures/adc/SimTestLines.h"
+#include "testsupport/SimTestLines.h"
 #include "procedures/dac/DacRanges.h"
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"

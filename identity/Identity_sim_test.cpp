@@ -179,10 +179,7 @@ TEST(IdentityOnSimFaults, DiagnosticShowsEachFailingCallAndRunsThemAll)
                               "0",     "0, 12, [A1045720815C]"};
     for (const TDiagnosticFault& c : cases) {
         SCOPED_TRACE(c.Host);
-        TSimBoardFixture sim(QString::fromLatin1(c.Host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        IdentityReadBack(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(c.Host, &IdentityReadBack);
         QStringList expected = good;
         for (const auto& [line, text] : c.Lines)
             expected[line] = QString::fromLatin1(text);

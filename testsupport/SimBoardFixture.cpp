@@ -1,5 +1,7 @@
 #include "SimBoardFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,4 +32,19 @@ TSimBoardFixture::~TSimBoardFixture()
 {
     if (Board.DeviceHandle)
         Drv().Disconnect(Board.DeviceHandle);
+}
+
+TScriptedContext RunOnSim(const char* host, const TTestProcedure& procedure,
+                          const std::function<void(TScriptedContext&)>& setup)
+{
+    TScriptedContext ctx;
+    TSimBoardFixture sim(QString::fromLatin1(host));
+    if (!sim.Connected()) {
+        ADD_FAILURE() << "the simulated host " << host << " did not connect";
+        return ctx;
+    }
+    if (setup)
+        setup(ctx);
+    procedure(ctx, sim.Board);
+    return ctx;
 }

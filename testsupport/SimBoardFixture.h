@@ -2,11 +2,14 @@
 // station loads it (from the folder the build puts it in).
 #pragma once
 
-#include "station/Board.h"
+#include "ScriptedContext.h"
 #include "devicelib/KorvexBinding.h"
+#include "station/Board.h"
+#include "station/TestContext.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TSimBoardFixture {
@@ -22,3 +25,9 @@ public:
 
     TBoard Board{Drv()};
 };
+
+// One run of a procedure on a fresh connection to a simulated host, with a scripted operator
+// (setup, when given, prepares it first). A host that does not connect fails the calling test
+// and gives a context that never ran.
+TScriptedContext RunOnSim(const char* host, const TTestProcedure& procedure,
+                          const std::function<void(TScriptedContext&)>& setup = {});

@@ -3,7 +3,7 @@
 #include "procedures/adc/ADCalibrate.h"
 
 #include "devicelib/KorvexCodes.h"
-#include "procedures/adc/SimTestLines.h"
+#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"
 #include "testsupport/ScriptedContext.h"
@@ -110,10 +110,7 @@ TEST(ADCalibrateOnSim, BoardThatStopsAnsweringMidwayFailsWithoutHanging)
 {
     for (const char* host : {"sim-64/dead-after:40", "sim-16/dead-after:400", "sim-128/dead-after:300"}) {
         SCOPED_TRACE(host);
-        TSimBoardFixture sim(QString::fromLatin1(host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADCalibrateTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(host, &ADCalibrateTest);
         ASSERT_GE(ctx.Lines.size(), 2);
         EXPECT_EQ(ctx.Lines.last(), QStringLiteral("Reset unfinished cal."));
         EXPECT_EQ(ctx.Lines[ctx.Lines.size() - 2], QStringLiteral("Fail: Error 5 from ADC_ImmediateGetScanV."));

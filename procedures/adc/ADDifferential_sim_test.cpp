@@ -1,7 +1,7 @@
 // Differential end to end on the simulated board and jig.
 #include "procedures/adc/ADDifferential.h"
 
-#include "procedures/adc/SimTestLines.h"
+#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
@@ -25,10 +25,7 @@ TEST(ADDifferentialOnSim, GoodBoardsPassAndSubmuxBoardsAreNotApplicable)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Host);
-        TSimBoardFixture sim(QString::fromLatin1(c.Host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADDifferentialTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(c.Host, &ADDifferentialTest);
         EXPECT_EQ(ctx.Lines, c.Lines);
         EXPECT_EQ(ctx.State(), tsPass);
     }
@@ -67,10 +64,7 @@ TEST(ADDifferentialOnSim, FaultsFailWithTheLinesATechnicianReads)
     };
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
-        TSimBoardFixture sim(QString::fromLatin1(c.Host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADDifferentialTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(c.Host, &ADDifferentialTest);
         EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
     }

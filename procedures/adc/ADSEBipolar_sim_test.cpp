@@ -1,7 +1,7 @@
 // SE Bipolar end to end on the simulated board and jig (the jig follows the station to -10 V).
 #include "procedures/adc/ADSEBipolar.h"
 
-#include "procedures/adc/SimTestLines.h"
+#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
@@ -13,10 +13,7 @@ TEST(ADSEBipolarOnSim, GoodBoardOfEveryProfilePassesWithAnEmptyLog)
     DecimalSeparator = QLatin1Char('.');
     for (const char* host : EveryProfile) {
         SCOPED_TRACE(host);
-        TSimBoardFixture sim(QString::fromLatin1(host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADSEBipolarTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(host, &ADSEBipolarTest);
         EXPECT_TRUE(LinesStartWith(ctx.Lines, {}));
         EXPECT_EQ(ctx.State(), tsPass);
     }
@@ -38,10 +35,7 @@ TEST(ADSEBipolarOnSim, FaultsFailWithTheLinesATechnicianReads)
     };
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
-        TSimBoardFixture sim(QString::fromLatin1(c.Host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADSEBipolarTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(c.Host, &ADSEBipolarTest);
         EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
     }

@@ -1,7 +1,7 @@
 // SE Ground end to end on the simulated board and jig.
 #include "procedures/adc/ADSEGround.h"
 
-#include "procedures/adc/SimTestLines.h"
+#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
@@ -18,10 +18,7 @@ TEST(ADSEGroundOnSim, GoodBoardOfEveryProfilePassesWithAnEmptyLog)
     DecimalSeparator = QLatin1Char('.');
     for (const char* host : EveryProfile) {
         SCOPED_TRACE(host);
-        TSimBoardFixture sim(QString::fromLatin1(host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADSEGroundTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(host, &ADSEGroundTest);
         EXPECT_TRUE(LinesStartWith(ctx.Lines, {}));
         EXPECT_EQ(ctx.State(), tsPass);
         EXPECT_EQ(ctx.Prompts.size(), 1u);
@@ -47,10 +44,7 @@ TEST(ADSEGroundOnSim, FaultsFailWithTheLinesATechnicianReads)
     };
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
-        TSimBoardFixture sim(QString::fromLatin1(c.Host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADSEGroundTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(c.Host, &ADSEGroundTest);
         EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
     }

@@ -1,7 +1,7 @@
 // SE Unipolar end to end on the simulated board and jig (the jig follows the station to +10 V).
 #include "procedures/adc/ADSEUnipolar.h"
 
-#include "procedures/adc/SimTestLines.h"
+#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
@@ -25,10 +25,7 @@ TEST(ADSEUnipolarOnSim, GoodBoardOfEveryProfilePassesWithItsSweep)
     DecimalSeparator = QLatin1Char('.');
     for (const char* host : EveryProfile) {
         SCOPED_TRACE(host);
-        TSimBoardFixture sim(QString::fromLatin1(host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADSEUnipolarTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(host, &ADSEUnipolarTest);
         ASSERT_TRUE(LinesStartWith(ctx.Lines, Sweep(QStringLiteral("  0.67"))));
         for (const QString& line : ctx.Lines.mid(1))
             EXPECT_TRUE(line.endsWith(QStringLiteral("V, OK"))) << line.toStdString();
@@ -67,10 +64,7 @@ TEST(ADSEUnipolarOnSim, FaultsFailWithTheLinesATechnicianReads)
     };
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
-        TSimBoardFixture sim(QString::fromLatin1(c.Host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        ADSEUnipolarTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(c.Host, &ADSEUnipolarTest);
         EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
     }

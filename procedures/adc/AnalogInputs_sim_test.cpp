@@ -9,7 +9,7 @@
 #include "procedures/adc/CalibrationVoltages.h"
 #include "procedures/adc/CyclicAcquisition.h"
 #include "procedures/adc/LadderFraction.h"
-#include "procedures/adc/SimTestLines.h"
+#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"

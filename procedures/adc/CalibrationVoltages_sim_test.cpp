@@ -53,10 +53,7 @@ TEST(CalibrationVoltagesOnSimFaults, FaultyBoardsFailWithTheirLines)
     };
     for (const TFaultCase& c : cases) {
         SCOPED_TRACE(c.Host);
-        TSimBoardFixture sim(QString::fromLatin1(c.Host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        CalibrationVoltagesTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(c.Host, &CalibrationVoltagesTest);
         ASSERT_EQ(ctx.Lines.size(), c.Prefixes.size()) << ctx.Lines.join('\n').toStdString();
         for (int i = 0; i < c.Prefixes.size(); ++i)
             EXPECT_TRUE(c.Prefixes[i].isEmpty() ? ctx.Lines[i].isEmpty() : ctx.Lines[i].startsWith(c.Prefixes[i]))

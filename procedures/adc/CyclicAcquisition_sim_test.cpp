@@ -3,7 +3,7 @@
 #include "procedures/adc/CyclicAcquisition.h"
 
 #include "procedures/adc/LadderFraction.h"
-#include "procedures/adc/SimTestLines.h"
+#include "testsupport/SimTestLines.h"
 #include "testsupport/SimBoardFixture.h"
 
 #include <cmath>

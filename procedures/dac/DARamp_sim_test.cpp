@@ -58,10 +58,7 @@ TEST(DARampOnSimProfiles, BoardsWithoutDacsDoNotApply)
 {
     for (const char* host : {"sim-128", "sim-64nd"}) {
         SCOPED_TRACE(host);
-        TSimBoardFixture sim(QString::fromLatin1(host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        DARampTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(host, &DARampTest);
         EXPECT_EQ(ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
         EXPECT_EQ(ctx.State(), tsPass);
         EXPECT_TRUE(ctx.Questions.empty());

@@ -69,10 +69,7 @@ TEST(DARangesOnSimProfiles, BoardsWithoutDacsDoNotApply)
 {
     for (const char* host : {"sim-128", "sim-64nd"}) {
         SCOPED_TRACE(host);
-        TSimBoardFixture sim(QString::fromLatin1(host));
-        ASSERT_TRUE(sim.Connected());
-        TScriptedContext ctx;
-        DARangesTest(ctx, sim.Board);
+        const TScriptedContext ctx = RunOnSim(host, &DARangesTest);
         EXPECT_EQ(ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
         EXPECT_EQ(ctx.State(), tsPass);
         EXPECT_EQ(ctx.RangeDialogs, 0);
