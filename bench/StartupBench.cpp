@@ -149,6 +149,7 @@ int main(int argc, char** argv)
 
     std::vector<double> station;
     std::vector<double> empty;
+    std::vector<double> labelled;
     long peakKb = 0;
     long barePeakKb = 0;
     int hosts = 0;
@@ -156,9 +157,11 @@ int main(int argc, char** argv)
         // In turn, so that a busy spell of the machine falls on both.
         const std::optional<TStart> b = Start(env, bare, {});
         const std::optional<TStart> s = Start(env, self, {QStringLiteral("--child")});
-        if (!b || !s)
+        const std::optional<TStart> l = Start(env, bare, {QStringLiteral("--label")});
+        if (!b || !s || !l)
             return 1;
         empty.push_back(b->Millis);
+        labelled.push_back(l->Millis);
         station.push_back(s->Millis);
         peakKb = std::max(peakKb, s->PeakKb);
         barePeakKb = std::max(barePeakKb, b->PeakKb);
@@ -174,6 +177,7 @@ int main(int argc, char** argv)
                 *std::max_element(station.begin(), station.end()));
     std::printf("  bare Qt Widgets program to its empty window shown: %.1f ms (min %.1f, max %.1f)\n", bareMedian,
                 *std::min_element(empty.begin(), empty.end()), *std::max_element(empty.begin(), empty.end()));
+    std::printf("  (the same with one line of text, which loads the font database: %.1f ms)\n", Median(labelled));
     std::printf("    station/bare %.2f   target: at most %.1f: %s\n", ratio, RatioTarget,
                 Verdict(ratio <= RatioTarget));
     std::printf("  station's peak memory %.1f MB (bare program %.1f MB)   target: under %.0f MB: %s\n", peakMb,
