@@ -202,6 +202,8 @@ int main(int argc, char** argv)
     const double ratio = MedianOf(slowRuns, [&](const TRun& r) { return r.WallMs / floorOf(r); });
     const double perCall = MedianOf(slowRuns, [](const TRun& r) { return r.LibraryMs / r.Calls; });
     const double own = MedianOf(slowRuns, [](const TRun& r) { return r.WallMs - r.LibraryMs - r.DesignWaitMs; });
+    // The overhead over what the library really took: the figure a busy machine moves least.
+    const double measured = MedianOf(slowRuns, [](const TRun& r) { return r.WallMs / (r.LibraryMs + r.DesignWaitMs); });
 
     std::printf("Test All on %s, %d runs each, medians (offscreen, operator answering at once):\n", qPrintable(host),
                 runs);
@@ -210,7 +212,8 @@ int main(int argc, char** argv)
                 LatencyMs, calls, wall, floor, LatencyMs, waits);
     std::printf("    the library's own time a call %.4f ms (%+.2f %% of the latency asked for)\n", perCall,
                 (perCall / LatencyMs - 1) * 100);
-    std::printf("    the station's own time %.1f ms (%.1f us a call)\n", own, own * 1000 / calls);
+    std::printf("    the station's own time %.1f ms (%.1f us a call); wall/(library time + designed waits) %.3f\n", own,
+                own * 1000 / calls, measured);
     std::printf("    wall/floor %.3f   target: at most %.2f: %s\n", ratio, OverheadTarget,
                 Verdict(ratio <= OverheadTarget));
     const double fastCalls = MedianOf(fastRuns, &TRun::Calls);
