@@ -44,6 +44,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr uint32_t LatencyMs = 1;
 constexpr double OverheadTarget = 1.10;
+constexpr double BusyMachineSlack = 1.03;
 
 // The model on each profile's barcode: the station programs the submux count the model gives.
 struct TProfileModel {
@@ -216,6 +217,13 @@ int main(int argc, char** argv)
                 own * 1000 / calls, measured);
     std::printf("    wall/floor %.3f   target: at most %.2f: %s\n", ratio, OverheadTarget,
                 Verdict(ratio <= OverheadTarget));
+    // On a quiet machine the library keeps its latency within a percent or two; beyond that the
+    // machine is too busy for the floor to hold, and the figure against the library's own time
+    // tells more.
+    if (perCall > LatencyMs * BusyMachineSlack)
+        std::printf("    (the library's calls took %.0f %% longer than asked: the machine is busy, and the ratio "
+                    "above counts that against the station)\n",
+                    (perCall / LatencyMs - 1) * 100);
     const double fastCalls = MedianOf(fastRuns, &TRun::Calls);
     const double fastWall = MedianOf(fastRuns, &TRun::WallMs);
     const double rate = MedianOf(fastRuns, [](const TRun& r) { return r.Calls / (r.WallMs / 1000); });
