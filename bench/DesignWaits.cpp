@@ -12,7 +12,6 @@ namespace {
 std::atomic<bool> Armed{false};
 std::thread::id ArmedThread;
 std::atomic<uint64_t> SleptNanos{0};
-std::atomic<uint64_t> Sleeps{0};
 
 } // namespace
 
@@ -24,7 +23,6 @@ extern "C" int __wrap_nanosleep(const timespec* request, timespec* remaining)
         SleptNanos.fetch_add(static_cast<uint64_t>(request->tv_sec) * 1000000000u
                                  + static_cast<uint64_t>(request->tv_nsec),
                              std::memory_order_relaxed);
-        Sleeps.fetch_add(1, std::memory_order_relaxed);
     }
     return __real_nanosleep(request, remaining);
 }
@@ -34,7 +32,6 @@ namespace DesignWaits {
 void Arm()
 {
     SleptNanos.store(0, std::memory_order_relaxed);
-    Sleeps.store(0, std::memory_order_relaxed);
     ArmedThread = std::this_thread::get_id();
     Armed.store(true, std::memory_order_release);
 }
@@ -47,11 +44,6 @@ void Disarm()
 uint64_t Nanos()
 {
     return SleptNanos.load(std::memory_order_relaxed);
-}
-
-uint64_t Count()
-{
-    return Sleeps.load(std::memory_order_relaxed);
 }
 
 } // namespace DesignWaits

@@ -13,8 +13,7 @@ namespace DesignWaits {
 // Starts counting on the calling thread (the GUI thread) from zero.
 void Arm();
 void Disarm();
-// The sleeps asked for since Arm, in nanoseconds, and how many.
+// The sleeps asked for since Arm, in nanoseconds.
 uint64_t Nanos();
-uint64_t Count();
 
 } // namespace DesignWaits
