@@ -226,8 +226,12 @@ int main(int argc, char** argv)
                     (perCall / LatencyMs - 1) * 100);
     const double fastCalls = MedianOf(fastRuns, &TRun::Calls);
     const double fastWall = MedianOf(fastRuns, &TRun::WallMs);
-    const double rate = MedianOf(fastRuns, [](const TRun& r) { return r.Calls / (r.WallMs / 1000); });
-    std::printf("  no latency: %.0f library calls in %.1f ms: %.0f calls per second (the library's share %.1f ms)\n",
-                fastCalls, fastWall, rate, MedianOf(fastRuns, &TRun::LibraryMs));
+    const double fastWaits = MedianOf(fastRuns, &TRun::DesignWaitMs);
+    // The designed waits are not the station's speed: the rate is over the rest of the time.
+    const double rate
+        = MedianOf(fastRuns, [](const TRun& r) { return r.Calls / ((r.WallMs - r.DesignWaitMs) / 1000); });
+    std::printf("  no latency: %.0f library calls in %.1f ms (%.1f ms of designed waits): %.0f calls per second (the "
+                "library's share %.1f ms)\n",
+                fastCalls, fastWall, fastWaits, rate, MedianOf(fastRuns, &TRun::LibraryMs));
     return 0;
 }
