@@ -2,8 +2,9 @@
 // list filled, on the simulated board with no scan delay, so the figure is the station's own.
 // Beside it the same for a bare Qt Widgets program that shows one empty window
 // (korvextest_bare_window): the ratio of the two medians is the station's start-up cost, and does
-// not move much with the machine. Both run as child processes, started the same way and taken in
-// turn; prints the medians, the ratio and the station's peak memory.
+// not move much with the machine. The bare program with one line of text shows how much of the
+// difference any window with text pays (the font database). All run as child processes, started
+// the same way and taken in turn; prints the medians, the ratio and the station's peak memory.
 //
 //     korvextest_startup_bench [runs]      # default 15
 #include "app/MainUnit.h"
