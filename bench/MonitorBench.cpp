@@ -31,6 +31,8 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+constexpr double PassRateTarget = 1000;
+
 TKorvexDrv Library; // the simulated board, as loaded
 TKorvexDrv Bench;   // the same with the hooks below
 
@@ -153,9 +155,11 @@ int MonitorFigures(int passes)
         micros.push_back(std::chrono::duration<double, std::micro>(FetchTimes[i] - FetchTimes[i - 1]).count());
     std::sort(micros.begin(), micros.end());
     std::printf("A/D Cyclic monitor, 128 channels, %d passes (offscreen, no latency, pacing lifted):\n", passes);
-    std::printf("  %.0f passes per second   median %.1f us per pass   90th percentile %.1f us   (goal: at "
-                "least 1000 passes per second)\n",
-                passes / seconds, micros[micros.size() / 2], micros[micros.size() * 9 / 10]);
+    const double rate = passes / seconds;
+    std::printf("  %.0f passes per second   median %.1f us per pass   90th percentile %.1f us\n", rate,
+                micros[micros.size() / 2], micros[micros.size() * 9 / 10]);
+    std::printf("    target: at least %.0f passes per second: %s\n", PassRateTarget,
+                rate >= PassRateTarget ? "met" : "NOT met");
     std::printf("  the list was repainted %d times\n", paints.Paints);
     Library.Disconnect(Form->Board.DeviceHandle);
     delete Form;

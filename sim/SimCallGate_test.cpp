@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+
+#include <sys/prctl.h>
 
 using namespace KorvexSim;
 using namespace KorvexSimTest;
@@ -80,6 +83,24 @@ TEST(CallGate, CountsEveryCallAndFailsOnlyItsFunction)
     EXPECT_EQ(gate.Enter(TSimFunction::DAC_Enable), StatusNoAnswer) << "the fifth call";
     EXPECT_EQ(gate.Enter(TSimFunction::ADC_Reset), StatusNoAnswer) << "no answer beats a fixed status";
     EXPECT_EQ(gate.Calls(), 6u);
+}
+
+// The latency never ends early (its last stretch is spun to the deadline), and the timer slack it
+// lowers for its sleep is the caller's thread's own, so it goes back.
+TEST(CallGate, LatencyHoldsEveryCallItsTimeAndGivesTheTimerSlackBack)
+{
+    const TSimFaults faults{};
+    for (const uint32_t latencyMs : {1u, 3u}) {
+        SCOPED_TRACE(latencyMs);
+        TSimCallGate gate(faults, latencyMs);
+        const int slack = prctl(PR_GET_TIMERSLACK);
+        for (int call = 0; call < 3; ++call) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(gate.Enter(TSimFunction::ADC_SetRange), StatusOk);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(latencyMs));
+        }
+        EXPECT_EQ(prctl(PR_GET_TIMERSLACK), slack);
+    }
 }
 
 } // namespace
