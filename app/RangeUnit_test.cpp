@@ -29,10 +29,11 @@ static void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-// Runs act on the dialog once it shows (it is modal: the caller is inside its exec).
+// Runs act on the dialog once it shows (it is modal: the caller is inside its exec). The wait
+// ends with the dialog.
 void WhenShown(QWidget* dialog, std::function<void()> act)
 {
-    auto* timer = new QTimer(qApp);
+    auto* timer = new QTimer(dialog);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog, act = std::move(act)] {
         if (!dialog->isVisible())
             return;

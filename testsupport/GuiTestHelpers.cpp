@@ -25,9 +25,15 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
     return true;
 }
 
+QObject& PendingAnswers()
+{
+    static QObject* const pending = new QObject(qApp);
+    return *pending;
+}
+
 void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer, std::chrono::milliseconds deadline)
 {
-    auto timer = new QTimer(qApp);
+    auto timer = new QTimer(&PendingAnswers());
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, answer = std::move(answer), deadline] {

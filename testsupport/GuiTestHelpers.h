@@ -7,15 +7,20 @@
 #include <functional>
 
 class QMessageBox;
+class QObject;
 class QWidget;
 
 // Pumps the event loop until done() holds or the deadline passes; returns done().
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // The next modal message box that opens is handed to answer(), which must close it (e.g. by
-// clicking a button); if none opens within the deadline nothing happens.
+// clicking a button); if none opens within the deadline nothing happens. An answer still waiting
+// when its test ends is dropped (GuiTestMain), so it cannot answer a later test's box with a
+// fixture that is gone.
 void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer,
                           std::chrono::milliseconds deadline = std::chrono::seconds(10));
+// Parent of the answers still waiting.
+QObject& PendingAnswers();
 
 // Keys as a barcode scanner sends them, to target: \t is Tab, \n Enter, \x1b Escape, the rest
 // typed characters (Latin-1).
