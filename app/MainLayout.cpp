@@ -2,6 +2,7 @@
 #include "AnchorPanel.h"
 #include "MainUnit.h"
 #include "Memo.h"
+#include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
 #include "identity/BarcodeTest.h"
 #include "procedures/adc/ADCalibrate.h"
@@ -87,6 +88,11 @@ void TMainForm::BuildLayout()
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(StationCaption));
+    // FormCreate gives the window the system font; given before the children exist, they are laid
+    // out once, in it, and the start loads one font fewer.
+    QFont font = this->font();
+    UseSystemFont(font);
+    setFont(font);
 
     FScroll = new QScrollArea(this);
     FScroll->setFrameShape(QFrame::NoFrame);

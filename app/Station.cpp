@@ -9,6 +9,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <thread>
+#include <utility>
 
 TStationWindows::TStationWindows() = default;
 TStationWindows::~TStationWindows() = default;
@@ -18,6 +24,12 @@ TStationWindows CreateStationWindows(const TKorvexDrv& drv)
 {
     TStationWindows windows;
     windows.MainForm = std::make_unique<TMainForm>(drv);
+    CreateHiddenWindows(windows, drv);
+    return windows;
+}
+
+void CreateHiddenWindows(TStationWindows& windows, const TKorvexDrv& drv)
+{
     windows.BlurbForm = std::make_unique<TBlurbForm>();
     windows.BlurbForm->FormCreate();
     windows.MainForm->BlurbForm = windows.BlurbForm.get();
@@ -26,12 +38,65 @@ TStationWindows CreateStationWindows(const TKorvexDrv& drv)
     // The barcode dialog comes after the DAC range dialog; it stands over the main window.
     windows.BarcodeForm = std::make_unique<TBarcodeForm>(drv, windows.MainForm.get());
     windows.MainForm->BarcodeForm = windows.BarcodeForm.get();
-    return windows;
 }
+
+namespace {
+
+// Font configuration takes about a third of the station's start: fontconfig parses its XML
+// configuration once per process, and the first text the main window measures waits for it. Done
+// on a second thread while Qt starts, it costs the start far less. Looked up at run time: where the
+// library is missing (another platform plugin) there is nothing to warm.
+std::thread WarmFontConfiguration()
+{
+    return std::thread([] {
+        void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+        if (!fontconfig)
+            fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW);
+        if (!fontconfig)
+            return;
+        if (auto init = reinterpret_cast<int (*)()>(dlsym(fontconfig, "FcInit")))
+            init();
+    });
+}
+
+// Runs a step once, queued behind the window's first paint; after a second at the latest, should
+// the window not be painted (a screen that never exposes it).
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWidget* window, std::function<void()> step) : FStep(std::move(step))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { Run(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { Run(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Run()
+    {
+        if (FStep)
+            std::exchange(FStep, {})();
+    }
+
+    std::function<void()> FStep;
+};
+
+} // namespace
 
 int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow)
 {
+    std::thread fonts = WarmFontConfiguration();
     QApplication app(argc, argv);
+    // Qt loads the configuration itself on first use; joined here so that it finds it loaded.
+    fonts.join();
     QApplication::setApplicationName(QStringLiteral("KorvexTest"));
     ReadRegionalSettings();
 
@@ -41,9 +106,13 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
         QMessageBox::critical(nullptr, QStringLiteral("KorvexTest"), error);
         return 1;
     }
-    TStationWindows windows = CreateStationWindows(drv);
+    TStationWindows windows;
+    windows.MainForm = std::make_unique<TMainForm>(drv);
     if (beforeShow)
         beforeShow(windows);
     windows.MainForm->show();
+    // The notes window and the dialogs stay hidden until a test needs them: made once the main
+    // window has been painted, they do not hold it back.
+    TAfterFirstPaint hiddenWindows(windows.MainForm.get(), [&windows] { CreateHiddenWindows(windows, drv); });
     return QApplication::exec();
 }

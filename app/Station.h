@@ -25,6 +25,8 @@ struct TStationWindows {
 
 // Creates the main window and, hidden, the notes window and the dialogs; needs a QApplication.
 TStationWindows CreateStationWindows(const TKorvexDrv& drv);
+// The hidden ones alone, in their creation order, for a main window already made.
+void CreateHiddenWindows(TStationWindows& windows, const TKorvexDrv& drv);
 
 // The program: loads the board library (a message box and exit status 1 when it cannot),
 // shows the main window and runs until it closes. beforeShow, when given, sees the windows
