@@ -205,7 +205,7 @@ QString Describe(const TRunResult& r)
     if (r.ClosedInTest)
         where = QStringLiteral("during test '%1'").arg(Field(r.Close, QStringLiteral("testing")));
     else if (r.ClosedBusy)
-        where = QStringLiteral("between tests of a run");
+        where = QStringLiteral("while a run went on with no panel testing");
     if (r.ClosedInMonitor)
         where += QStringLiteral(", monitor running");
     if (r.ClosedWithModal)
@@ -278,9 +278,10 @@ int main(int argc, char** argv)
         totalText << QStringLiteral("%1 %2").arg(name).arg(count);
     std::printf("\nsummary: %zu runs in %.1f s, %lld actions (%s)\n", seeds.size(), wall.elapsed() / 1000.0, actions,
                 totalText.join(QStringLiteral(", ")).toLocal8Bit().constData());
-    std::printf("  closed during a test %d, between tests of Test All %d, with the monitor running %d, with a modal "
-                "dialog open %d\n",
-                inTest, betweenTests, inMonitor, withModal);
+    std::printf(
+        "  closed during a test %d, in a run with no panel testing %d, with the monitor running %d, with a modal "
+        "dialog open %d\n",
+        inTest, betweenTests, inMonitor, withModal);
     if (!exitMs.empty())
         std::printf("  exit after the close: median %lld ms, max %lld ms\n",
                     static_cast<long long>(exitMs[exitMs.size() / 2]), static_cast<long long>(exitMs.back()));
