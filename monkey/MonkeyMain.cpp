@@ -73,6 +73,7 @@ struct TRunResult {
     bool ClosedInMonitor = false;
     bool ClosedWithModal = false;
     int Actions = 0;
+    QByteArray ErrorTail;
 };
 
 QString Field(const QString& line, const QString& key)
@@ -162,13 +163,8 @@ TRunResult RunChild(uint64_t seed, const TOptions& options)
         else if (closedAt < 0)
             result.Findings << QStringLiteral("the station ended before the monkey closed it");
     }
-    if (!result.Findings.isEmpty() || options.Verbose) {
-        const QByteArray tail = errors.right(3000);
-        if (!tail.isEmpty())
-            result.Findings.size() > 0
-                ? (void)(result.Findings.last() += QStringLiteral("\n      stderr:\n") + QString::fromLocal8Bit(tail))
-                : (void)std::printf("    stderr: %s\n", tail.constData());
-    }
+    // The end of what the child wrote to stderr: a sanitizer's report, Qt's warnings.
+    result.ErrorTail = errors.right(3000);
     return result;
 }
 
@@ -259,6 +255,8 @@ int main(int argc, char** argv)
         for (const QString& f : r.Findings)
             std::printf("  FINDING (seed 0x%016llx): %s\n", static_cast<unsigned long long>(seed),
                         f.toLocal8Bit().constData());
+        if ((!r.Findings.isEmpty() || options.Verbose) && !r.ErrorTail.isEmpty())
+            std::printf("  its stderr ends:\n%s\n", r.ErrorTail.constData());
         std::fflush(stdout);
         findings += static_cast<int>(r.Findings.size());
         failedRuns += r.Findings.isEmpty() ? 0 : 1;
