@@ -318,7 +318,7 @@ void TMonkey::AddModalChoices(std::vector<TAction>& choices, QWidget* modal)
             TypeKeys(focus, keys);
         };
         choices.push_back({"barcode-valid", 5, [this, typeInto] { typeInto(BarcodeText()); }});
-        choices.push_back({"barcode-garbage", 2, [this, typeInto] { typeInto(RandomText(40, true)); }});
+        choices.push_back({"barcode-garbage", 2, [this, typeInto] { typeInto(RandomText(40)); }});
         choices.push_back({"barcode-esc", 1, [typeInto] { typeInto(QStringLiteral("\x1b")); }});
         if (Usable(form->OKButton))
             choices.push_back({"barcode-ok", 1, [form] { form->OKButton->click(); }});
@@ -348,13 +348,13 @@ QString TMonkey::BarcodeText()
     return QStringLiteral("4711\tMK%1\t%2\n").arg(Random(100000), 5, 10, QLatin1Char('0')).arg(model);
 }
 
-QString TMonkey::RandomText(int maxLength, bool withControls)
+QString TMonkey::RandomText(int maxLength)
 {
     static const char printable[] = "abcXYZ0123456789-_/:=. +*#\\";
     QString text;
     const int length = Random(maxLength + 1);
     for (int i = 0; i < length; ++i) {
-        if (withControls && Chance(10))
+        if (Chance(10))
             text += Chance(60) ? u'\t' : u'\n';
         else
             text += QLatin1Char(printable[Random(static_cast<int>(sizeof(printable)) - 1)]);

@@ -58,7 +58,8 @@ private:
     void Post(const TAction& action);
     void Close();
     QString BarcodeText();
-    QString RandomText(int maxLength, bool withControls);
+    // Scanner garbage: printable characters with Tabs and Enters among them.
+    QString RandomText(int maxLength);
     int Random(int below); // 0 .. below - 1
     bool Chance(int percent) { return Random(100) < percent; }
 

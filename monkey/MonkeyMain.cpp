@@ -1,6 +1,6 @@
 // The monkey run: the real station, each run in a child process of this program, on the simulated
 // board library, played by a random person (TMonkey) who closes it at a random moment. Seeded and
-// bounded; not part of the test suite. Findings: two panels testing at once, a child that does
+// bounded; outside the test suite. Findings: two panels testing at once, a child that does
 // not exit within the bound after the close (a hang: killed), a crash or a nonzero exit status.
 //
 //   korvextest_monkey [--runs N] [--seed S] [--exit-bound-ms M] [--run-bound-ms M] [--verbose]
