@@ -229,8 +229,13 @@ int main(int argc, char** argv)
     if (!options.Replay.empty())
         options.Verbose = true;
 
-    std::printf("monkey: %zu runs from seed %llu (exit bound %d ms)\n", seeds.size(),
-                static_cast<unsigned long long>(options.Seed), options.ExitBoundMs);
+    if (options.Replay.empty())
+        std::printf("monkey: %zu runs from seed %llu (exit bound %d ms)\n", seeds.size(),
+                    static_cast<unsigned long long>(options.Seed), options.ExitBoundMs);
+    else
+        std::printf("monkey: replaying %zu child seeds (exit bound %d ms); timing may steer a replay off the "
+                    "original\n",
+                    seeds.size(), options.ExitBoundMs);
     QElapsedTimer wall;
     wall.start();
     int findings = 0;
