@@ -227,7 +227,11 @@ void TMonkey::AddMainWindowChoices(std::vector<TAction>& choices)
                            }});
     auto click = [&choices](const char* name, int weight, QAbstractButton* button) {
         if (Usable(button))
-            choices.push_back({name, weight, [button] { button->click(); }});
+            choices.push_back({name, weight, [button] {
+                                   // click() alone would also press a hidden button.
+                                   if (Usable(button))
+                                       button->click();
+                               }});
     };
     click("halvecor", 2, form->HalvecorCheck);
     click("connect", 6, form->ConnectButton);
@@ -246,7 +250,11 @@ void TMonkey::AddMainWindowChoices(std::vector<TAction>& choices)
             details.push_back(entry.DetailButton);
     }
     if (!tests.empty())
-        choices.push_back({"test", 8, [this, tests] { tests[Random(static_cast<int>(tests.size()))]->click(); }});
+        choices.push_back({"test", 8, [this, tests] {
+                               QAbstractButton* button = tests[Random(static_cast<int>(tests.size()))];
+                               if (Usable(button))
+                                   button->click();
+                           }});
     choices.push_back({"details", 2, [this, details] {
                            QAbstractButton* button = details[Random(static_cast<int>(details.size()))];
                            if (Usable(button))
