@@ -8,6 +8,7 @@
 
 #include "app/BlurbUnit.h"
 #include "app/MainUnit.h"
+#include "app/Memo.h"
 #include "app/Station.h"
 #include "discovery/DetectUnit.h"
 #include "e2e/StationOperator.h"
@@ -51,6 +52,9 @@ struct TExcuse {
 const TExcuse Excuses[] = {
     // Outputs are on from power-up; the ramp is judged by the operator on the scope.
     {DARamp, "DAC_Enable"},
+    // A raw scan that fails is a sample missed: D/A Calibrate takes up to 64 scans for the 16 good
+    // samples a channel needs, and fails when it does not get them.
+    {DACalibrate, "ADC_ImmediateGetScanRaw"},
 };
 
 bool Excused(size_t entry, const TChaosLayer::TTold& told)
@@ -66,6 +70,7 @@ struct TOptions {
     uint64_t Seed = 0;
     double Minutes = 0; // 0: no time bound
     int First = 1;
+    bool Logs = false; // every panel's log after each run, to read a replayed run
 };
 
 bool ParseOptions(int argc, char** argv, TOptions& options)
@@ -73,6 +78,10 @@ bool ParseOptions(int argc, char** argv, TOptions& options)
     options.Seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000007u;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--logs") {
+            options.Logs = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const char* value = argv[++i];
@@ -148,7 +157,7 @@ void Finding(TTally& tally, const char* kind, const std::string& text)
     std::printf("  FINDING %s: %s\n", kind, text.c_str());
 }
 
-void RunOnce(TChaosLayer& layer, const TRunPlan& plan, TTally& tally)
+void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
 {
     TStationWindows windows = CreateStationWindows(layer.Drv());
     TMainForm* form = windows.MainForm.get();
@@ -187,6 +196,13 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, TTally& tally)
         states += state == tsPass ? 'P' : state == tsFail ? 'F' : state == tsTesting ? 'T' : '-';
     }
     std::printf("  %s calls %d readings %d\n", states.c_str(), layer.Calls(), layer.Readings());
+    if (logs) {
+        for (const TTestData& entry : form->TestTable) {
+            std::printf("  == %s: %s\n", qPrintable(entry.TitleLabel->text()), qPrintable(entry.ResultLabel->text()));
+            for (const QString& line : entry.ResultMemo->Lines())
+                std::printf("    %s\n", qPrintable(line));
+        }
+    }
     if (op.TimedOut)
         Finding(tally, "hang", "Test All did not end within " + std::to_string(RunDeadline.count()) + " s");
     for (size_t i = 0; i < form->TestTable.size(); ++i) {
@@ -235,7 +251,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: korvextest_chaos [--runs N] [--seed S] [--minutes M] [--first K]\n");
+        std::fprintf(stderr, "usage: korvextest_chaos [--runs N] [--seed S] [--minutes M] [--first K] [--logs]\n");
         return 2;
     }
     QtHandler = qInstallMessageHandler(QuietHandler);
@@ -269,7 +285,7 @@ int main(int argc, char** argv)
                       static_cast<unsigned long long>(options.Seed), run);
         std::printf("run %d: %s\n", run, plan.Text().c_str());
         std::fflush(stdout);
-        RunOnce(layer, plan, tally);
+        RunOnce(layer, plan, options.Logs, tally);
         ++tally.Runs;
         std::fflush(stdout);
     }

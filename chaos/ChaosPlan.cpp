@@ -142,9 +142,10 @@ void AddAnalogFault(TDraw& draw, const TProfile& profile, QStringList& options, 
         mustFail.insert({CalibrationVoltages, ADCalibrate});
         break;
     default: {
-        // Not a channel that carries the full source: 0-10 V clips the extra half volt away.
+        // Not a channel that carries the full source (channel mod 16 at 0 or 15): 0-10 V clips the
+        // extra half volt away.
         uint32_t channel = 0;
-        while (channel % 16 == 0)
+        while (channel % 16 == 0 || channel % 16 == 15)
             channel = draw.Below(static_cast<uint32_t>(profile.Channels));
         options << QStringLiteral("ain-offset:%1=0.5").arg(channel);
         mustFail.insert({SEGround, SEUnipolar, SEBipolar});
