@@ -1,5 +1,6 @@
 #include "DACalibrate.h"
 
+#include "DacPresence.h"
 #include "procedures/adc/AdcVocabulary.h"
 #include "station/NumberFormats.h"
 
@@ -237,10 +238,12 @@ bool TDacCalibration::MidCountsFit(const std::array<bool, DacCount>& bipolar, co
 
 void DACalibrateTest(TTestContext& ctx, const TBoard& board)
 {
-    if (ctx.HalvecorChecked() || !board.BoardHasDacs) {
+    if (ctx.HalvecorChecked()) {
         NotApplicableExit(ctx);
         return;
     }
+    if (!DacTestApplies(ctx, board))
+        return;
     BeginTest(ctx);
     TDacCalibration(ctx, board).Run();
     ctx.Add(ctx.Failed ? QStringLiteral("D/A Calibrate: Failed") : QStringLiteral("D/A Calibrate: Passed"));
