@@ -1,6 +1,7 @@
 #include "ChaosLayer.h"
 
 #include "app/MainUnit.h"
+#include "devicelib/KorvexCodes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -77,7 +78,7 @@ uint32_t TChaosLayer::Around(const char* name, const std::function<uint32_t()>& 
     FReached = !answer;
     const uint32_t status = answer ? *answer : call();
     if (FArmed && status != 0)
-        Tell(name, "status " + StatusText(status));
+        Tell(FToldAs ? FToldAs : name, "status " + StatusText(status));
     return status;
 }
 
@@ -93,6 +94,20 @@ uint32_t TChaosLayer::Disconnect(KorvexHandle handle)
     const std::optional<uint32_t> answer = Disturb("Disconnect");
     const uint32_t status = Inner().Disconnect(handle);
     return answer ? *answer : status;
+}
+
+// The user-DIO release, every bit an input again (direction and levels 0xFF: no test step writes
+// 0xFF otherwise), is told apart.
+uint32_t TChaosLayer::Deb_SendReceiveDI(KorvexHandle handle, uint16_t command, int32_t requestLength,
+                                        const uint8_t* request, uint16_t* replyCommand, int32_t* replyLength,
+                                        uint8_t* reply)
+{
+    const bool release = command == DebugCmdUserDioConfigure && request && requestLength >= 2 && request[1] == 0xFF;
+    FToldAs = release ? "Deb_SendReceiveDI (user-DIO release)" : nullptr;
+    const uint32_t status
+        = TDrvInterposer::Deb_SendReceiveDI(handle, command, requestLength, request, replyCommand, replyLength, reply);
+    FToldAs = nullptr;
+    return status;
 }
 
 uint32_t TChaosLayer::ADC_Reset(KorvexHandle handle)

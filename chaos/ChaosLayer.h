@@ -35,6 +35,8 @@ public:
 
     uint32_t ScanForDevicesA(uint32_t bufferSize, char* buffer, uint32_t* length) override;
     uint32_t Disconnect(KorvexHandle handle) override;
+    uint32_t Deb_SendReceiveDI(KorvexHandle handle, uint16_t command, int32_t requestLength, const uint8_t* request,
+                               uint16_t* replyCommand, int32_t* replyLength, uint8_t* reply) override;
     uint32_t ADC_Reset(KorvexHandle handle) override;
     uint32_t ADC_SetChScan(KorvexHandle handle, uint32_t first, uint32_t last) override;
     uint32_t ADC_ImmediateGetScanV(KorvexHandle handle, double* readings, void* reserved1, void* reserved2) override;
@@ -68,6 +70,8 @@ private:
     int FReadings = 0;
     std::map<std::string, int> FCallsOf;
     bool FReached = false; // the last call reached the library
+    // Told under this name instead of the function's, while set: a call the oracle tells apart.
+    const char* FToldAs = nullptr;
     // The scan list the library holds, as far as calls that reached it tell.
     uint32_t FScanFirst = 0;
     uint32_t FScanLast = 0;

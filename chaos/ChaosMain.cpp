@@ -55,6 +55,9 @@ const TExcuse Excuses[] = {
     // A raw scan that fails is a sample missed: D/A Calibrate takes up to 64 scans for the 16 good
     // samples a channel needs, and fails when it does not get them.
     {DACalibrate, "ADC_ImmediateGetScanRaw"},
+    // DIO Loopback hands the user-DIO bits back as inputs after each bit; the next bit's set-up
+    // writes every direction again, and the result is not judged.
+    {DioLoopback, "Deb_SendReceiveDI (user-DIO release)"},
 };
 
 bool Excused(size_t entry, const TChaosLayer::TTold& told)
