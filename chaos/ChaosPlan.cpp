@@ -12,7 +12,7 @@ namespace {
 // Roughly how many calls a Test All makes, and how many of them are readings: where a board that
 // stops answering or readings that turn bad can start.
 constexpr int CallsGuess = 1600;
-constexpr int ReadingsGuess = 600;
+constexpr int ReadingsGuess = 200;
 
 struct TProfile {
     const char* Host;
