@@ -150,13 +150,14 @@ struct TTally {
     int Passed = 0;
     int Failed = 0;
     std::map<std::string, int> Findings; // by kind
-    std::map<std::string, int> Details;  // by kind and text
+    std::map<std::string, int> Details;  // by kind and what (the panel and the function, say)
 };
 
-void Finding(TTally& tally, const char* kind, const std::string& text)
+// group: what the summary counts the finding under (the text without its particular numbers).
+void Finding(TTally& tally, const char* kind, const std::string& text, const std::string& group = {})
 {
     ++tally.Findings[kind];
-    ++tally.Details[std::string(kind) + ": " + text];
+    ++tally.Details[std::string(kind) + ": " + (group.empty() ? text : group)];
     std::printf("  FINDING %s: %s\n", kind, text.c_str());
 }
 
@@ -219,13 +220,14 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
             continue;
         for (const TChaosLayer::TTold& t : told->second) {
             if (!Excused(i, t)) {
-                Finding(tally, "false PASS", title + " passed after " + t.Function + " gave " + t.What);
+                Finding(tally, "false PASS", title + " passed after " + t.Function + " gave " + t.What,
+                        title + " passed after " + t.Function + " gave a failure");
                 break;
             }
         }
     }
     for (const std::string& sent : layer.NonFiniteSent)
-        Finding(tally, "non-finite sent", sent);
+        Finding(tally, "non-finite sent", sent, sent.substr(0, sent.find('(')));
 
     form->DisconnectButton->click();
     layer.Disarm();

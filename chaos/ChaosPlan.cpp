@@ -180,7 +180,7 @@ std::string StatusText(uint32_t status)
 std::string TDisturbances::Text() const
 {
     std::string text;
-    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    auto add = [&text](const std::string& piece) { text += (text.empty() ? "" : ", ") + piece; };
     for (const TStatusAnswer& a : Answers)
         add(a.Function + "#" + std::to_string(a.Nth) + "=" + StatusText(a.Status));
     if (RandomPerMille > 0)
