@@ -7,7 +7,8 @@ void ReadBoardProfile(TBoard& board)
     board.Mux32Board = false;
     board.DifferentialApplies = true;
     uint8_t features = 0;
-    if (board.Drv.GetDeviceFeatures(board.DeviceHandle, 1, &features) != 0)
+    board.FeaturesUnread = board.Drv.GetDeviceFeatures(board.DeviceHandle, 1, &features) != 0;
+    if (board.FeaturesUnread)
         return;
     board.BoardHasDacs = FeatureHasDacs(features);
     switch (FeatureChannelCode(features)) {

@@ -15,8 +15,11 @@ struct TBoard {
     bool Mux32Board = false;             // inputs through 32-channel submux boards
     bool DifferentialApplies = false;
     bool BoardHasDacs = false;
+    // The last read of the feature byte failed: the flags above are left over, and whether the
+    // board has DACs is not known.
+    bool FeaturesUnread = false;
 };
 
 // Reads the feature byte into the profile. A failed read or an unknown channel code keeps the
-// previous channel count (and, on a failed read, the previous DAC flag).
+// previous channel count (and, on a failed read, the previous DAC flag, and FeaturesUnread says so).
 void ReadBoardProfile(TBoard& board);

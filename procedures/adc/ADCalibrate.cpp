@@ -80,15 +80,20 @@ double TAdCalibration::MeasureCalError(int kind, double value)
 {
     const KorvexHandle h = FBoard.DeviceHandle;
     const TCalModes modes = CalModesByPolarity[FBipolar ? 1 : 0];
+    constexpr double Unread = std::numeric_limits<double>::quiet_NaN();
+    const QString lead = QStringLiteral("Fail: Error ");
     if (kind == ScaleKind) {
-        FBoard.Drv.ADC_SetRangeCal(h, FRange, value, 0.0);
-        FBoard.Drv.ADC_SetCalMode(h, modes.Reference);
+        if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, FRange, value, 0.0), "ADC_SetRangeCal", lead)
+            || !SetupCallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, modes.Reference), "ADC_SetCalMode", lead))
+            return Unread;
         const double a = ReadCalInput();
-        FBoard.Drv.ADC_SetCalMode(h, modes.Ground);
+        if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, modes.Ground), "ADC_SetCalMode", lead))
+            return Unread;
         const double b = ReadCalInput();
         return (a - b) - FTarget;
     }
-    FBoard.Drv.ADC_SetRangeCal(h, FRange, FScale, value);
+    if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, FRange, FScale, value), "ADC_SetRangeCal", lead))
+        return Unread;
     return ReadCalInput() - FTarget;
 }
 
@@ -96,7 +101,8 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
 {
     const KorvexHandle h = FBoard.DeviceHandle;
     const QString name = RangeText(static_cast<uint8_t>(range));
-    FBoard.Drv.ADC_SetRange(h, -1, range);
+    if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetRange(h, -1, range), "ADC_SetRange", QStringLiteral("Fail: Error ")))
+        return false;
     FRange = range;
     FBipolar = RangeIndexBipolar(range);
     FTarget = ReferenceVolts;
@@ -128,7 +134,9 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
     }
 
     FTarget = 0.0;
-    FBoard.Drv.ADC_SetCalMode(h, CalModesByPolarity[FBipolar ? 1 : 0].Ground);
+    if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, CalModesByPolarity[FBipolar ? 1 : 0].Ground), "ADC_SetCalMode",
+                     QStringLiteral("Fail: Error ")))
+        return false;
     double offset = -MeasureCalError(OffsetKind, 0.0);
     if (FCtx.Failed)
         return false;
@@ -150,8 +158,9 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
         FCtx.Fail(QStringLiteral("Fail: Can't reach unipolar zero."));
         return false;
     }
-    FBoard.Drv.ADC_SetRangeCal(h, range, FScale, offset);
-    return true;
+    // The range's calibration is the result: a board that does not store it has not been calibrated.
+    return SetupCallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, range, FScale, offset), "ADC_SetRangeCal",
+                       QStringLiteral("Fail: Error "));
 }
 
 void TAdCalibration::CalibrateRanges()
@@ -173,16 +182,21 @@ void ADCalibrateTest(TTestContext& ctx, const TBoard& board)
         EndTest(ctx);
         return;
     }
-    ResetAdcRangeCals(board);
-    board.Drv.ADC_SetDifferential(h, -1, 0);
-    board.Drv.ADC_SetChScan(h, 0, 0);
-    board.Drv.ADC_SetOversample(h, 254);
-    TAdCalibration(ctx, board).CalibrateRanges();
+    const QString lead = QStringLiteral("Fail: Error ");
+    if (SetupCallOk(ctx, ResetAdcRangeCals(board), "ADC_SetRangeCal", lead)
+        && SetupCallOk(ctx, board.Drv.ADC_SetDifferential(h, -1, 0), "ADC_SetDifferential", lead)
+        && SetupCallOk(ctx, board.Drv.ADC_SetChScan(h, 0, 0), "ADC_SetChScan", lead)
+        && SetupCallOk(ctx, board.Drv.ADC_SetOversample(h, 254), "ADC_SetOversample", lead))
+        TAdCalibration(ctx, board).CalibrateRanges();
     // However the ranges ended, no half-written calibration stays in the board.
     if (ctx.Failed) {
-        ResetAdcRangeCals(board);
+        ResetAdcRangeCals(board); // the test has failed already; its status adds nothing
         ctx.Add(QStringLiteral("Reset unfinished cal."));
     }
-    board.Drv.ADC_SetCalMode(h, CalModeOff);
+    // Putting the source switch back matters only to a test that passes: a failed one has said why.
+    if (!ctx.Failed)
+        SetupCallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead);
+    else
+        board.Drv.ADC_SetCalMode(h, CalModeOff);
     EndTest(ctx);
 }

@@ -85,9 +85,8 @@ TEST(ADCalibrateOnSim, FaultsFailAndLeaveTheBoardUncalibrated)
          {"Fail: Error 4294967295 from ADC_ImmediateGetScanV.", "Fail: Error 4294967295 from ADC_ImmediateGetScanV.",
           "Reset unfinished cal."},
          false},
-        // Without its source switch the converter reads the input leads: noise, never the reference.
-        {"sim-64/fail:ADC_SetCalMode=9",
-         {"Fail: Scale search found no scale that reads the reference as 0.9 V.", "Reset unfinished cal."}},
+        // Without its source switch the converter would read the input leads: the refusal ends the search.
+        {"sim-64/fail:ADC_SetCalMode=9", {"Fail: Error 9 from ADC_SetCalMode.", "Reset unfinished cal."}},
     };
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
@@ -113,7 +112,9 @@ TEST(ADCalibrateOnSim, BoardThatStopsAnsweringMidwayFailsWithoutHanging)
         const TScriptedContext ctx = RunOnSim(host, &ADCalibrateTest);
         ASSERT_GE(ctx.Lines.size(), 2);
         EXPECT_EQ(ctx.Lines.last(), QStringLiteral("Reset unfinished cal."));
-        EXPECT_EQ(ctx.Lines[ctx.Lines.size() - 2], QStringLiteral("Fail: Error 5 from ADC_ImmediateGetScanV."));
+        // Wherever the board stopped: a scan or a set-up call.
+        EXPECT_TRUE(ctx.Lines[ctx.Lines.size() - 2].startsWith(QStringLiteral("Fail: Error 5 from ADC_")))
+            << ctx.Lines.join('\n').toStdString();
         EXPECT_EQ(ctx.State(), tsFail);
     }
 }

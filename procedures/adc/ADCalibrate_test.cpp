@@ -244,6 +244,56 @@ TEST_F(ADCalibrate, FailureAtRangeFiveResetsEverySlot)
                   "ADC_SetRangeCal(h, 6, 1, 0)", "ADC_SetRangeCal(h, 7, 1, 0)", "ADC_SetCalMode(h, 0)"}));
 }
 
+// A range whose calibration the board does not store has not been calibrated.
+TEST_F(ADCalibrate, CalibrationTheBoardRefusesToStoreFails)
+{
+    Fake.On.ADC_SetRangeCal = [this](KorvexHandle, uint32_t range, double scale, double offset) {
+        // Only the result of a range carries an offset; the search and the resets write 0.
+        if (offset != 0.0)
+            return 3u;
+        Slots.at(range) = {scale, offset};
+        return 0u;
+    };
+    QStringList expected = GoodLines(DefaultOffsets, 1);
+    expected << "Fail: Error 3 from ADC_SetRangeCal."
+             << "Reset unfinished cal.";
+    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.State(), tsFail);
+    EXPECT_TRUE(SlotsAtIdentity());
+}
+
+TEST_F(ADCalibrate, RefusedSetUpCallFailsBeforeAnyScan)
+{
+    for (const char* function : {"ADC_SetDifferential", "ADC_SetChScan", "ADC_SetOversample"}) {
+        SCOPED_TRACE(function);
+        Ctx = TScriptedContext();
+        Scans = 0;
+        for (const char* other : {"ADC_SetDifferential", "ADC_SetChScan", "ADC_SetOversample"})
+            Fake.FailWith(other, 0);
+        Fake.FailWith(function, 0xFFFFFFFF);
+        EXPECT_EQ(Run(),
+                  (QStringList{QStringLiteral("Fail: Error 4294967295 from %1.").arg(QLatin1String(function)),
+                               "Reset unfinished cal."}));
+        EXPECT_EQ(Ctx.State(), tsFail);
+        EXPECT_EQ(Scans, 0);
+    }
+}
+
+TEST_F(ADCalibrate, RefusedRangeEndsTheRunBeforeItsSearch)
+{
+    Fake.On.ADC_SetRange = [this](KorvexHandle, int32_t, uint32_t range) {
+        if (range == 2)
+            return 2u;
+        Range = range;
+        return 0u;
+    };
+    QStringList expected = GoodLines(DefaultOffsets, 2);
+    expected << "Fail: Error 2 from ADC_SetRange."
+             << "Reset unfinished cal.";
+    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.State(), tsFail);
+}
+
 TEST_F(ADCalibrate, BoardsThatCannotBeCalibratedFailAndLeaveIdentity)
 {
     struct TCase {

@@ -33,8 +33,11 @@ void ADDifferentialTest(TTestContext& ctx, const TBoard& board)
         };
         std::vector<double> readings = NewReadingBuffer(board);
         ScanAndCheckInputs(ctx, board, scan, readings);
-        // The other tests expect single-ended inputs, whatever this one found.
-        board.Drv.ADC_SetDifferential(board.DeviceHandle, -1, 0);
+        // The other tests expect single-ended inputs, whatever this one found; a refusal matters only
+        // to a test that passes, a failed one has said why.
+        const uint32_t restored = board.Drv.ADC_SetDifferential(board.DeviceHandle, -1, 0);
+        if (!ctx.Failed)
+            SetupCallOk(ctx, restored, "ADC_SetDifferential", QStringLiteral("\tError "));
     }
     EndTest(ctx);
 }

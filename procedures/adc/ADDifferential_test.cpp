@@ -32,6 +32,18 @@ TEST_F(ADDifferential, GoodBoardPassesWithoutAPromptAndReturnsToSingleEnded)
                                   "ADC_ImmediateGetScanV(h, ptr, null, null)", "ADC_SetDifferential(h, -1, 0)"}));
 }
 
+// The tests after this one read single-ended: a board left differential would fail them, or pass
+// them on the wrong inputs.
+TEST_F(ADDifferential, ReturnToSingleEndedThatTheBoardRefusesFails)
+{
+    Reading = [this](int32_t ch) { return Jig(ch); };
+    Fake.On.ADC_SetDifferential
+        = [](KorvexHandle, int32_t, int32_t differential) { return differential == 0 ? 4u : 0u; };
+    ADDifferentialTest(Ctx, Board);
+    EXPECT_EQ(Ctx.Lines, QStringList{"\tError 4 from ADC_SetDifferential."});
+    EXPECT_EQ(Ctx.State(), tsFail);
+}
+
 TEST_F(ADDifferential, ExpectationsOfEachPairOnSixteenAndSixtyFourChannels)
 {
     struct TCase {

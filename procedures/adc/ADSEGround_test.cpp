@@ -91,6 +91,27 @@ TEST_F(ADSEGround, LibraryErrorsEndTheTestWithTheirLine)
     }
 }
 
+// Readings that would pass, taken in a state the board refused to enter, must not pass.
+TEST_F(ADSEGround, RefusedSetUpCallFailsWithItsLineAndScansNothing)
+{
+    for (const char* function :
+         {"ADC_SetDifferential", "ADC_SetRange", "ADC_SetCalMode", "ADC_SetChScan", "ADC_SetOversample"}) {
+        SCOPED_TRACE(function);
+        Ctx = TScriptedContext();
+        Fake.ClearCalls();
+        Scans = 0;
+        Refused.clear();
+        for (const char* other : {"ADC_SetDifferential", "ADC_SetCalMode", "ADC_SetOversample"})
+            Fake.FailWith(other, 0);
+        Refuse(function, 9);
+        ADSEGroundTest(Ctx, Board);
+        EXPECT_EQ(Ctx.Lines, QStringList{QStringLiteral("Error 9 from %1.").arg(QLatin1String(function))});
+        EXPECT_EQ(Ctx.State(), tsFail);
+        EXPECT_EQ(Scans, 0u);
+        EXPECT_EQ(Fake.Calls().back().rfind(function, 0), 0u) << Fake.Calls().back();
+    }
+}
+
 TEST_F(ADSEGround, UnreadProfileFailsInsteadOfPassingWithNothingChecked)
 {
     Board.ChannelCount = 0;

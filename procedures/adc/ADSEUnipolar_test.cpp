@@ -52,6 +52,39 @@ TEST_F(ADSEUnipolar, GoodBoardPassesWithItsChannelOneSweep)
     EXPECT_EQ(Fake.Calls(), expected);
 }
 
+// A range the board refuses would read channel 1 in the range before it, and pass for it.
+TEST_F(ADSEUnipolar, SweepRangeTheBoardRefusesFailsItsLineAndTheSweepGoesOn)
+{
+    GoodBoard();
+    Fake.On.ADC_SetRange = [this](KorvexHandle, int32_t, uint32_t range) {
+        if (range == 3)
+            return 2u;
+        Range = range;
+        return 0u;
+    };
+    ADSEUnipolarTest(Ctx, Board);
+    QStringList expected = GoodSweep;
+    expected[4] = QStringLiteral("\t  ±5V: Error 2 from ADC_SetRange.");
+    EXPECT_EQ(Ctx.Lines, expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.State(), tsFail);
+}
+
+TEST_F(ADSEUnipolar, SweepScanListTheBoardRefusesEndsTheSweep)
+{
+    GoodBoard();
+    Fake.On.ADC_SetChScan = [this](KorvexHandle, uint32_t first, uint32_t last) {
+        if (first == 1)
+            return 7u;
+        First = first;
+        Last = last;
+        return 0u;
+    };
+    ADSEUnipolarTest(Ctx, Board);
+    EXPECT_EQ(Ctx.Lines, (QStringList{"Channel 1:", "\tError 7 from ADC_SetChScan."})) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.State(), tsFail);
+    EXPECT_EQ(Scans, 1u);
+}
+
 TEST_F(ADSEUnipolar, EachChannelIsExpectedAtItsShareOfTheLadder)
 {
     struct TCase {

@@ -4,10 +4,23 @@
 #include <cmath>
 #include <limits>
 
-void ResetAdcRangeCals(const TBoard& board)
+uint32_t ResetAdcRangeCals(const TBoard& board)
 {
-    for (uint32_t k = 0; k < RangeIndexCount; ++k)
-        board.Drv.ADC_SetRangeCal(board.DeviceHandle, k, 1.0, 0.0);
+    uint32_t first = 0;
+    for (uint32_t k = 0; k < RangeIndexCount; ++k) {
+        const uint32_t status = board.Drv.ADC_SetRangeCal(board.DeviceHandle, k, 1.0, 0.0);
+        if (first == 0)
+            first = status;
+    }
+    return first;
+}
+
+bool SetupCallOk(TTestContext& ctx, uint32_t status, const char* function, const QString& lead)
+{
+    if (status == 0)
+        return true;
+    ctx.Fail(lead + QStringLiteral("%1 from %2.").arg(status).arg(QLatin1String(function)));
+    return false;
 }
 
 uint16_t VoltsToCounts(uint32_t rangeCode, double volts)

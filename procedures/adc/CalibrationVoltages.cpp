@@ -9,12 +9,10 @@ void CalibrationVoltagesTest(TTestContext& ctx, const TBoard& board)
     const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle);
     if (status != 0) {
         ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
-    } else {
-        ResetAdcRangeCals(board);
-        board.Drv.ADC_SetDifferential(board.DeviceHandle, -1, 0);
-        board.Drv.ADC_SetChScan(board.DeviceHandle, 0, 0);
-        board.Drv.ADC_SetOversample(board.DeviceHandle, 15);
-
+    } else if (SetupCallOk(ctx, ResetAdcRangeCals(board), "ADC_SetRangeCal")
+               && SetupCallOk(ctx, board.Drv.ADC_SetDifferential(board.DeviceHandle, -1, 0), "ADC_SetDifferential")
+               && SetupCallOk(ctx, board.Drv.ADC_SetChScan(board.DeviceHandle, 0, 0), "ADC_SetChScan")
+               && SetupCallOk(ctx, board.Drv.ADC_SetOversample(board.DeviceHandle, 15), "ADC_SetOversample")) {
         struct TCheck {
             const char* Name;
             uint32_t CalMode;
@@ -29,11 +27,15 @@ void CalibrationVoltagesTest(TTestContext& ctx, const TBoard& board)
             {"Bip  Ref", CalModeBipRef, RangeBip1V, ReferenceVolts, 0.0319},
         };
         for (const TCheck& check : Checks)
-            CheckReading(ctx, board, QString::fromLatin1(check.Name), check.CalMode, check.RangeCode,
-                         check.Expected, check.Tolerance);
-        board.Drv.ADC_SetCalMode(board.DeviceHandle, CalModeOff);
+            CheckReading(ctx, board, QString::fromLatin1(check.Name), check.CalMode, check.RangeCode, check.Expected,
+                         check.Tolerance);
+        // Putting the source switch back matters only to a test that passes: a failed one has said why.
+        const uint32_t off = board.Drv.ADC_SetCalMode(board.DeviceHandle, CalModeOff);
+        if (!ctx.Failed)
+            SetupCallOk(ctx, off, "ADC_SetCalMode");
     }
     ctx.Add(QString());
-    ctx.Add(ctx.Failed ? QStringLiteral("Calibration Voltages: Failed") : QStringLiteral("Calibration Voltages: Passed"));
+    ctx.Add(ctx.Failed ? QStringLiteral("Calibration Voltages: Failed")
+                       : QStringLiteral("Calibration Voltages: Passed"));
     EndTest(ctx);
 }

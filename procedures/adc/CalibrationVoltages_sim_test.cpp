@@ -70,7 +70,7 @@ TEST(CalibrationVoltagesOnSimFaults, BoardThatStopsAnsweringFailsWithoutHanging)
     CalibrationVoltagesTest(ctx, sim.Board);
     EXPECT_EQ(ctx.State(), tsFail);
     EXPECT_EQ(ctx.Lines.last(), QStringLiteral("Calibration Voltages: Failed"));
-    EXPECT_TRUE(ctx.Lines.join('\n').contains(QStringLiteral("from ADC_ImmediateGetScanV.")));
+    EXPECT_TRUE(ctx.Lines.join('\n').contains(QStringLiteral("Error 5 from ADC_")));
 }
 
 } // namespace

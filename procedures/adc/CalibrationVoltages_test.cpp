@@ -71,6 +71,48 @@ TEST_F(CalibrationVoltages, GoodBoardPassesWithTheWholeCallSequence)
     EXPECT_EQ(Fake.Calls(), expected);
 }
 
+// Sources that read well, in a range, mode or scan the board refused to take, must not pass.
+TEST_F(CalibrationVoltages, RefusedSetUpCallFailsWithItsLine)
+{
+    const QString failed = QStringLiteral("Calibration Voltages: Failed");
+    struct TCase {
+        const char* Function;
+        QStringList Lines;
+    };
+    const TCase cases[] = {
+        {"ADC_SetRangeCal", {"Error 9 from ADC_SetRangeCal.", "", failed}},
+        {"ADC_SetDifferential", {"Error 9 from ADC_SetDifferential.", "", failed}},
+        {"ADC_SetChScan", {"Error 9 from ADC_SetChScan.", "", failed}},
+        {"ADC_SetOversample", {"Error 9 from ADC_SetOversample.", "", failed}},
+        {"ADC_SetRange",
+         {"Unip Gnd: Error 9 from ADC_SetRange.", "Bip  Gnd: Error 9 from ADC_SetRange.",
+          "Unip Ref: Error 9 from ADC_SetRange.", "Bip  Ref: Error 9 from ADC_SetRange.", "", failed}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Function);
+        Ctx = TScriptedContext();
+        for (const TCase& other : cases)
+            Fake.FailWith(other.Function, 0);
+        Fake.FailWith(c.Function, 9);
+        EXPECT_EQ(Run(), c.Lines);
+        EXPECT_EQ(Ctx.State(), tsFail);
+    }
+}
+
+TEST_F(CalibrationVoltages, SourceSwitchThatWillNotTurnOffFailsAPassingRun)
+{
+    Fake.On.ADC_SetCalMode = [this](KorvexHandle, uint32_t mode) {
+        if (mode == CalModeOff)
+            return 6u;
+        Mode = mode;
+        return 0u;
+    };
+    EXPECT_EQ(Run(),
+              (QStringList{"Unip Gnd: Passed", "Bip  Gnd: Passed", "Unip Ref: Passed", "Bip  Ref: Passed",
+                           "Error 6 from ADC_SetCalMode.", "", "Calibration Voltages: Failed"}));
+    EXPECT_EQ(Ctx.State(), tsFail);
+}
+
 TEST_F(CalibrationVoltages, ReadingExactlyAtTheWindowEdgePassesAndJustBeyondFails)
 {
     struct TEdge {

@@ -51,13 +51,15 @@ TInputScanResult ScanAndCheckInputs(TTestContext& ctx, const TBoard& board, cons
                                     std::vector<double>& readings)
 {
     const KorvexHandle h = board.DeviceHandle;
-    board.Drv.ADC_SetDifferential(h, -1, scan.Differential ? -1 : 0);
-    board.Drv.ADC_SetRange(h, -1, scan.RangeCode);
-    board.Drv.ADC_SetCalMode(h, CalModeOff);
-    board.Drv.ADC_SetChScan(h, 0, static_cast<uint32_t>(scan.Channels - 1));
-    board.Drv.ADC_SetOversample(h, 23);
-
+    const QString& lead = scan.ScanErrorLead;
     TInputScanResult result;
+    if (!SetupCallOk(ctx, board.Drv.ADC_SetDifferential(h, -1, scan.Differential ? -1 : 0), "ADC_SetDifferential", lead)
+        || !SetupCallOk(ctx, board.Drv.ADC_SetRange(h, -1, scan.RangeCode), "ADC_SetRange", lead)
+        || !SetupCallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead)
+        || !SetupCallOk(ctx, board.Drv.ADC_SetChScan(h, 0, static_cast<uint32_t>(scan.Channels - 1)), "ADC_SetChScan",
+                        lead)
+        || !SetupCallOk(ctx, board.Drv.ADC_SetOversample(h, 23), "ADC_SetOversample", lead))
+        return result;
     const uint32_t status = board.Drv.ADC_ImmediateGetScanV(h, readings.data(), nullptr, nullptr);
     if (status != 0) {
         ctx.Fail(scan.ScanErrorLead + QStringLiteral("%1 from ADC_ImmediateGetScanV.").arg(status));

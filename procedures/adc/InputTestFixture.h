@@ -24,10 +24,14 @@ protected:
         Board.ChannelCount = 64;
         Board.DifferentialApplies = true;
         Fake.On.ADC_SetRange = [this](KorvexHandle, int32_t, uint32_t range) {
+            if (const uint32_t status = Refused["ADC_SetRange"])
+                return status;
             Range = range;
             return 0u;
         };
         Fake.On.ADC_SetChScan = [this](KorvexHandle, uint32_t first, uint32_t last) {
+            if (const uint32_t status = Refused["ADC_SetChScan"])
+                return status;
             First = first;
             Last = last;
             return 0u;
@@ -46,6 +50,14 @@ protected:
     std::function<double(int32_t ch)> Reading = [](int32_t) { return 0.0; };
     // Status of each scan in turn; 0 past the end.
     std::vector<uint32_t> ScanStatuses;
+
+    // The board refuses every call of function with status, and does nothing for it.
+    void Refuse(const std::string& function, uint32_t status)
+    {
+        Refused[function] = status;
+        Fake.FailWith(function, status);
+    }
+    std::map<std::string, uint32_t> Refused;
 
     TFakeKorvexDrv Fake;
     TBoard Board{Fake.Drv()};

@@ -5,11 +5,13 @@
 
 #include <cmath>
 
-void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, uint32_t calMode,
-                  uint32_t rangeCode, double expected, double tolerance)
+void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, uint32_t calMode, uint32_t rangeCode,
+                  double expected, double tolerance)
 {
-    board.Drv.ADC_SetRange(board.DeviceHandle, -1, rangeCode);
-    board.Drv.ADC_SetCalMode(board.DeviceHandle, calMode);
+    const QString lead = name + QStringLiteral(": Error ");
+    if (!SetupCallOk(ctx, board.Drv.ADC_SetRange(board.DeviceHandle, -1, rangeCode), "ADC_SetRange", lead)
+        || !SetupCallOk(ctx, board.Drv.ADC_SetCalMode(board.DeviceHandle, calMode), "ADC_SetCalMode", lead))
+        return;
     std::vector<double> readings = NewReadingBuffer(board);
     const uint32_t status = board.Drv.ADC_ImmediateGetScanV(board.DeviceHandle, readings.data(), nullptr, nullptr);
     if (status != 0) {
@@ -22,9 +24,8 @@ void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, u
         return;
     }
     ctx.Fail(name + QStringLiteral(": Expected ") + FormatFixedAligned(3, static_cast<float>(expected))
-             + QStringLiteral("V±") + FormatFixedAligned(6, static_cast<float>(tolerance))
-             + QStringLiteral("V, got ") + FormatFixedAligned(6, static_cast<float>(x))
-             + QStringLiteral("V [")
+             + QStringLiteral("V±") + FormatFixedAligned(6, static_cast<float>(tolerance)) + QStringLiteral("V, got ")
+             + FormatFixedAligned(6, static_cast<float>(x)) + QStringLiteral("V [")
              + QStringLiteral("%1").arg(VoltsToCounts(rangeCode, x), 4, 16, QLatin1Char('0')).toUpper()
              + QStringLiteral(" counts]"));
 }

@@ -1,5 +1,7 @@
 #include "DACalibrate.h"
 
+#include "DacPresence.h"
+#include "procedures/adc/AdcVocabulary.h"
 #include "station/NumberFormats.h"
 
 #include <algorithm>
@@ -31,7 +33,11 @@ public:
     void Run();
 
 private:
-    void Output(int32_t dac, uint16_t count) const { FBoard.Drv.DAC_OutputCounts(FHandle, dac, count); }
+    // False, with its line, when the board refuses the output: the readings would be of the last one.
+    bool Output(int32_t dac, uint16_t count) const
+    {
+        return SetupCallOk(FCtx, FBoard.Drv.DAC_OutputCounts(FHandle, dac, count), "DAC_OutputCounts");
+    }
     // The mean of the middle samples of each input channel 0-3; false (and a line) when some
     // channel does not get enough valid samples.
     bool ReadDacOutputs(TDacValues& readings);
@@ -64,10 +70,11 @@ void TDacCalibration::Run()
         FCtx.Fail(QStringLiteral("Error %1 from DAC_SetChCal.").arg(chCalError));
         return;
     }
-    FBoard.Drv.ADC_SetDifferential(FHandle, -1, 0);
-    FBoard.Drv.ADC_SetCalMode(FHandle, CalModeOff);
-    FBoard.Drv.ADC_SetChScan(FHandle, 0, DacCount - 1);
-    FBoard.Drv.ADC_SetOversample(FHandle, 15);
+    if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetDifferential(FHandle, -1, 0), "ADC_SetDifferential")
+        || !SetupCallOk(FCtx, FBoard.Drv.ADC_SetCalMode(FHandle, CalModeOff), "ADC_SetCalMode")
+        || !SetupCallOk(FCtx, FBoard.Drv.ADC_SetChScan(FHandle, 0, DacCount - 1), "ADC_SetChScan")
+        || !SetupCallOk(FCtx, FBoard.Drv.ADC_SetOversample(FHandle, 15), "ADC_SetOversample"))
+        return;
 
     // Input i reads DAC i in the range recorded for it.
     std::array<bool, DacCount> bipolar{};
@@ -75,7 +82,7 @@ void TDacCalibration::Run()
     for (int32_t dac = 0; dac < DacCount; ++dac) {
         // Cleared for each DAC: a read that fails must not pass on the previous DAC's range.
         uint32_t code = 0;
-        FBoard.Drv.DAC_GetRange(FHandle, dac, &code, 0, 0);
+        FBoard.Drv.DAC_GetRange(FHandle, dac, &code, 0, 0); // a failed read leaves code 0, refused below
         const TRangeCode* known = FindRangeCode(code);
         if (known == nullptr) {
             FCtx.Fail(QStringLiteral("Invalid range code %1 on DAC %2.")
@@ -84,20 +91,21 @@ void TDacCalibration::Run()
         }
         bipolar[static_cast<size_t>(dac)] = known->Bipolar;
         anyBipolar = anyBipolar || known->Bipolar;
-        FBoard.Drv.ADC_SetRange(FHandle, dac, code);
+        if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetRange(FHandle, dac, code), "ADC_SetRange"))
+            break;
     }
 
     TDacValues maxReading{};
     TDacValues minReading{};
     TDacValues midReading{};
     FCtx.Add(QStringLiteral("Reading max-scale\u2026"));
-    Output(-1, MaxScaleCount);
+    if (!Output(-1, MaxScaleCount))
+        return;
     ReadDacOutputs(maxReading); // taken after an invalid range code as well
     if (FCtx.Failed)
         return;
     FCtx.ReplaceLast(QStringLiteral("Reading min-scale\u2026"));
-    Output(-1, MinScaleCount);
-    if (!ReadDacOutputs(minReading))
+    if (!Output(-1, MinScaleCount) || !ReadDacOutputs(minReading))
         return;
     FCtx.DeleteLast();
 
@@ -124,10 +132,10 @@ void TDacCalibration::Run()
     if (!MidCountsFit(bipolar, scale, midCounts))
         return;
     for (size_t i = 0; i < DacCount; ++i) {
-        if (bipolar[i])
-            Output(static_cast<int32_t>(i), midCounts[i]);
-        else if (anyBipolar)
-            Output(static_cast<int32_t>(i), 0);
+        if (bipolar[i] && !Output(static_cast<int32_t>(i), midCounts[i]))
+            return;
+        if (!bipolar[i] && anyBipolar && !Output(static_cast<int32_t>(i), 0))
+            return;
     }
     if (anyBipolar && !ReadDacOutputs(midReading))
         return;
@@ -149,14 +157,8 @@ void TDacCalibration::Run()
     }
 
     // Verification with the new calibration in force; it stays written whatever this finds.
-    Output(-1, MaxScaleCount);
-    if (!ReadDacOutputs(maxReading))
-        return;
-    Output(-1, MidScaleCount);
-    if (!ReadDacOutputs(midReading))
-        return;
-    Output(-1, MinScaleCount);
-    if (!ReadDacOutputs(minReading))
+    if (!Output(-1, MaxScaleCount) || !ReadDacOutputs(maxReading) || !Output(-1, MidScaleCount)
+        || !ReadDacOutputs(midReading) || !Output(-1, MinScaleCount) || !ReadDacOutputs(minReading))
         return;
     for (int dac = 0; dac < DacCount; ++dac) {
         const auto i = static_cast<size_t>(dac);
@@ -236,10 +238,12 @@ bool TDacCalibration::MidCountsFit(const std::array<bool, DacCount>& bipolar, co
 
 void DACalibrateTest(TTestContext& ctx, const TBoard& board)
 {
-    if (ctx.HalvecorChecked() || !board.BoardHasDacs) {
+    if (ctx.HalvecorChecked()) {
         NotApplicableExit(ctx);
         return;
     }
+    if (!DacTestApplies(ctx, board))
+        return;
     BeginTest(ctx);
     TDacCalibration(ctx, board).Run();
     ctx.Add(ctx.Failed ? QStringLiteral("D/A Calibrate: Failed") : QStringLiteral("D/A Calibrate: Passed"));

@@ -139,10 +139,8 @@ TEST(DACalibrateOnSimFaults, EachDacFaultFailsWithTheLinesATechnicianReads)
         {"sim-64/fail:ADC_Reset=7", {"Error 7 from ADC_Reset.", failed}},
         {"sim-16/fail:DAC_SetChCal=4294967295", {"Error 4294967295 from DAC_SetChCal.", failed}},
         {"sim-64/fail:DAC_GetRange=2", {"Invalid range code 0 on DAC 0.", "Reading max-scale…", failed}},
-        {"sim-64/fail:DAC_OutputCounts=4",
-         {"DAC 0 reads 32771 ct at max-scale, not above 32771 ct at min-scale",
-          "DAC 1 reads 32771 ct at max-scale, not above 32771 ct at min-scale",
-          "DAC 2 reads 32770 ct at max-scale, not above 32770 ct at min-scale", failed}},
+        // The refused output ends the test before its readings are taken.
+        {"sim-64/fail:DAC_OutputCounts=4", {"Reading max-scale…", "Error 4 from DAC_OutputCounts.", failed}},
         {"sim-16/fail:ADC_ImmediateGetScanRaw=6",
          {"Reading max-scale…", "Error: Only 0× data for a channel in 64× ADC_ImmediateGetScanRaw.", failed}},
         {"sim-64/fail:DAC_SetAllCal=11", {"Error 11 from DAC_SetAllCal.", failed}},

@@ -497,6 +497,59 @@ TEST_F(DACalibrate, LibraryErrorsThatEndTheTest)
     }
 }
 
+// The fake's inputs read the DACs whatever the converter was told: readings that pass, taken in a
+// state the board refused to enter, must not pass.
+TEST_F(DACalibrate, RefusedInputSetUpFailsWithItsLine)
+{
+    struct TCase {
+        const char* Function;
+        QStringList Lines;
+    };
+    const TCase cases[] = {
+        {"ADC_SetDifferential", {"Error 9 from ADC_SetDifferential.", Failed}},
+        {"ADC_SetCalMode", {"Error 9 from ADC_SetCalMode.", Failed}},
+        {"ADC_SetChScan", {"Error 9 from ADC_SetChScan.", Failed}},
+        {"ADC_SetOversample", {"Error 9 from ADC_SetOversample.", Failed}},
+        // Like a range code it cannot use: the max-scale reading is still taken.
+        {"ADC_SetRange", {"Error 9 from ADC_SetRange.", "Reading max-scale…", Failed}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Function);
+        Ctx = TScriptedContext();
+        for (const TCase& other : cases)
+            Fake.FailWith(other.Function, 0);
+        Fake.FailWith(c.Function, 9);
+        EXPECT_EQ(Run(), c.Lines);
+        EXPECT_EQ(Ctx.State(), tsFail);
+        EXPECT_FALSE(CalWritten);
+    }
+}
+
+// An output the board refuses leaves the last one standing: its reading is not the point's.
+TEST_F(DACalibrate, RefusedOutputEndsTheTestBeforeItIsRead)
+{
+    for (int refused : {1, 2, 3, 7, 9}) {
+        SCOPED_TRACE(refused);
+        Ctx = TScriptedContext();
+        Fake.ClearCalls();
+        int outputs = 0;
+        Fake.On.DAC_OutputCounts = [this, &outputs, refused](KorvexHandle, int32_t dac, uint16_t count) {
+            if (++outputs == refused)
+                return 4u;
+            for (size_t i = 0; i < 4; ++i)
+                if (dac == -1 || dac == static_cast<int32_t>(i))
+                    Counts[i] = count;
+            ScanInReading = 0;
+            return 0u;
+        };
+        const QStringList lines = Run();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Error 4 from DAC_OutputCounts."));
+        EXPECT_EQ(lines.last(), Failed);
+        EXPECT_EQ(Fake.Calls().back().rfind("DAC_OutputCounts", 0), 0u) << Fake.Calls().back();
+    }
+}
+
 TEST_F(DACalibrate, WhenItDoesNotApplyOrCannotRunItTouchesNothing)
 {
     struct TCase {

@@ -1,5 +1,7 @@
 #include "DARamp.h"
 
+#include "DacPresence.h"
+
 #include <array>
 
 namespace {
@@ -11,10 +13,8 @@ constexpr uint32_t RampPeriodMs = 83; // a step is due every 83 ms after the sta
 
 void DARampTest(TTestContext& ctx, const TBoard& board)
 {
-    if (!board.BoardHasDacs) {
-        NotApplicableExit(ctx);
+    if (!DacTestApplies(ctx, board))
         return;
-    }
     BeginTest(ctx);
     board.Drv.DAC_Enable(board.DeviceHandle);
 

@@ -1,15 +1,14 @@
 #include "DARanges.h"
 
+#include "DacPresence.h"
 #include "DacRanges.h"
 
 #include <algorithm>
 
 void DARangesTest(TTestContext& ctx, const TBoard& board)
 {
-    if (!board.BoardHasDacs) {
-        NotApplicableExit(ctx);
+    if (!DacTestApplies(ctx, board))
         return;
-    }
     BeginTest(ctx);
 
     std::array<int, DacCount> ranges{};
