@@ -103,7 +103,8 @@ void TMainForm::BuildLayout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(FScroll);
 
-    ClientArea = new QWidget;
+    // A child of the window from the start: its controls take the window's font as they are made.
+    ClientArea = new QWidget(this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     auto* stack = new QVBoxLayout(ClientArea);
     stack->setContentsMargins(0, 0, 0, 0);
