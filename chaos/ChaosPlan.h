@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devicelib/KorvexCodes.h"
+#include "e2e/PanelEntries.h"
 
 #include <QString>
 
@@ -12,23 +13,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-// The station's panels in table order.
-enum TEntry : size_t {
-    Barcode,
-    DioPullup,
-    DioLoopback,
-    CalibrationVoltages,
-    SEGround,
-    SEUnipolar,
-    SEBipolar,
-    Differential,
-    ADCalibrate,
-    DARanges,
-    DARamp,
-    DACalibrate,
-    EntryCount
-};
 
 // The Nth call of one function answers a status without reaching the library.
 struct TStatusAnswer {

@@ -1,6 +1,7 @@
 // Test All as a technician runs it: the station's real windows on the simulated board library,
 // loaded as the station loads it; the scan lists the hosts, the operator picks or types one,
 // connects and presses Test All, and a scripted operator answers every prompt on screen.
+#include "PanelEntries.h"
 #include "StationOperator.h"
 
 #include "app/BlurbUnit.h"
@@ -33,22 +34,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-enum TEntry : size_t {
-    Barcode,
-    DioPullup,
-    DioLoopback,
-    CalibrationVoltages,
-    SEGround,
-    SEUnipolar,
-    SEBipolar,
-    Differential,
-    ADCalibrate,
-    DARanges,
-    DARamp,
-    DACalibrate,
-    EntryCount
-};
 
 // A bound on one Test All, far above what a run takes even under the sanitizers; a run that
 // passes it has hung, and the operator closes the station to end it.
