@@ -134,7 +134,7 @@ void TAskThread::Start()
     box->setWindowModality(Qt::NonModal);
     // The box must not keep the program alive once the main window has closed.
     box->setAttribute(Qt::WA_QuitOnClose, false);
-    if ((flags & 0x40000) != 0) // topmost
+    if ((flags & Topmost) != 0)
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
 
     std::vector<QPushButton*> buttons;

@@ -18,8 +18,19 @@ class QMessageBox;
 class TAskThread : public QObject {
     Q_OBJECT
 public:
-    enum : int32_t { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7,
-                     IdTryAgain = 10, IdContinue = 11 };
+    enum : int32_t {
+        IdOk = 1,
+        IdCancel = 2,
+        IdAbort = 3,
+        IdRetry = 4,
+        IdIgnore = 5,
+        IdYes = 6,
+        IdNo = 7,
+        IdTryAgain = 10,
+        IdContinue = 11
+    };
+    // OtherFlags bit: the box stays above every other window until answered.
+    static constexpr uint32_t Topmost = 0x40000;
 
     TAskThread(); // not started; ButtonFlags = 4 (yes/no), OtherFlags = 32 (question icon)
     // Waits for the answer when the box is still open, unless the application is quitting.

@@ -1,6 +1,7 @@
 #include "CyclicMonitor.h"
 
 #include "MainUnit.h"
+#include "TheseUtils.h"
 #include "procedures/adc/CyclicAcquisition.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,10 @@ TCyclicMonitor::TCyclicMonitor(TMainForm& form) : QObject(&form), FForm(form), F
     // room from the sixteen lines of a column.
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->installEventFilter(this);
+    // The viewport, not the list: the list's own resize sizes the viewport afterwards, and the
+    // columns must share the new width, not the one before.
+    FViewport = list->viewport();
+    FViewport->installEventFilter(this);
     FitColumns();
 }
 
@@ -33,7 +37,7 @@ bool TCyclicMonitor::eventFilter(QObject* watched, QEvent* event)
 {
     // The list widens with the panel; its columns share its width. (No look at the form here: the
     // list may see events while the form is being destroyed.)
-    if (watched == FList && event->type() == QEvent::Resize)
+    if (watched == FViewport && event->type() == QEvent::Resize)
         FitColumns();
     return QObject::eventFilter(watched, event);
 }
@@ -46,7 +50,7 @@ void TCyclicMonitor::SetColumns(int columns)
 
 void TCyclicMonitor::FitColumns()
 {
-    FList->setGridSize(QSize(std::max(FList->viewport()->width() / FColumns, 1), ItemHeight));
+    FList->setGridSize(QSize(std::max(FViewport->width() / FColumns, 1), ItemHeight));
 }
 
 void TCyclicMonitor::ShowText(const QStringList& lines)
@@ -54,6 +58,10 @@ void TCyclicMonitor::ShowText(const QStringList& lines)
     // The whole content at once, one item per line.
     FList->clear();
     FList->addItems(lines);
+    // Laid out now, not on the view's deferred layout: a paint finds only laid-out items, and the
+    // loop replaces the items again before the deferred layout would run, so the screen would
+    // stay blank for as long as the monitor runs.
+    FList->doItemsLayout();
 }
 
 void TCyclicMonitor::Go()
@@ -71,7 +79,7 @@ void TCyclicMonitor::Go()
     // Cleared before Stop can be clicked, so that no click is lost.
     CyclicStopFlag = false;
     FForm.CyclicStopButton->setEnabled(true);
-    FForm.CyclicStopButton->setFocus();
+    GiveFocus(FForm.CyclicStopButton);
     FForm.CyclicGoButton->setEnabled(false);
     FList->clear();
     SetColumns(CyclicColumnCount(acquisition.ChannelCount()));
@@ -95,7 +103,7 @@ void TCyclicMonitor::Go()
     }
     // The acquisition is left running in the board; the list keeps its last content.
     FForm.CyclicGoButton->setEnabled(true);
-    FForm.CyclicGoButton->setFocus();
+    GiveFocus(FForm.CyclicGoButton);
     FForm.CyclicStopButton->setEnabled(false);
     FRunning = false;
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 
 class QListWidget;
+class QWidget;
 class TMainForm;
 
 class TCyclicMonitor : public QObject {
@@ -37,6 +38,7 @@ private:
 
     TMainForm& FForm;
     QListWidget* FList; // the form's CyclicList, which this monitor fills
+    QWidget* FViewport; // the list's viewport, whose width the columns share
     int FColumns = 1;
     bool FRunning = false;
 };

@@ -2,6 +2,7 @@
 // and what the rest of the window may do while it runs.
 #include "CyclicMonitor.h"
 
+#include "BlurbUnit.h"
 #include "MainUnit.h"
 #include "Memo.h"
 #include "station/NumberFormats.h"
@@ -11,12 +12,16 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -248,6 +253,79 @@ TEST_F(CyclicMonitor, ClosingTheWindowWhileItRunsEndsTheProgram)
     EXPECT_FALSE(stillRunningAfterClose);
     EXPECT_FALSE(Form->CyclicMonitor->Running());
     EXPECT_EQ(Passes, 3);
+}
+
+TEST_F(CyclicMonitor, ColumnsShareTheListsNewWidthAfterEveryResize)
+{
+    Form->show();
+    StopInPass(1);
+    Form->CyclicGoButton->click();
+    // Wider, then back: the columns follow each width, never the one before it.
+    for (const int width : {691, 449, 691}) {
+        SCOPED_TRACE(width);
+        Form->resize(width, Form->height());
+        ASSERT_TRUE(PumpUntil([this, width] { return Form->width() == width; }));
+        QApplication::processEvents();
+        EXPECT_EQ(List()->gridSize().width(), List()->viewport()->width() / 5)
+            << "viewport " << List()->viewport()->width();
+    }
+}
+
+// Counts the items drawn, to tell a painted list from a blank one.
+class TDrawnItems : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int Drawn = 0;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++Drawn;
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
+TEST_F(CyclicMonitor, ReadingsArePaintedWhileItRuns)
+{
+    Form->show();
+    Form->CyclicDetailButton->click();
+    TDrawnItems drawn;
+    List()->setItemDelegate(&drawn);
+    ASSERT_TRUE(PumpUntil([this] { return List()->isVisible(); }));
+    drawn.Drawn = 0;
+    // The board answers at once; the window gets a few milliseconds a pass to paint, more than
+    // any paint waits for. A list laid out too late for every paint never shows an item.
+    OnPass = [&](int n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (drawn.Drawn > 0 || n == 500)
+            Form->CyclicStopButton->click();
+    };
+    Form->CyclicGoButton->click();
+    EXPECT_GT(drawn.Drawn, 0);
+    EXPECT_LT(Passes, 500);
+    List()->setItemDelegate(nullptr);
+}
+
+TEST_F(CyclicMonitor, GoAndStopTakeTheFocusFromAnotherWindowOfTheStation)
+{
+    // After a Connect the notes window is the active one.
+    TBlurbForm notes;
+    Form->show();
+    notes.show();
+    notes.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &notes; }));
+    QWidget* focusWhileRunning = nullptr;
+    OnPass = [&](int n) {
+        focusWhileRunning = QApplication::focusWidget();
+        if (n == 2) {
+            // The operator goes back to the notes before pressing Stop.
+            notes.activateWindow();
+            PumpUntil([&] { return QApplication::activeWindow() == &notes; });
+            Form->CyclicStopButton->click();
+        }
+    };
+    Form->CyclicGoButton->click();
+    EXPECT_EQ(focusWhileRunning, Form->CyclicStopButton);
+    EXPECT_TRUE(PumpUntil([this] { return QApplication::focusWidget() == Form->CyclicGoButton; }));
+    notes.hide();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "CyclicMonitor.h"
 #include "Memo.h"
 #include "PanelContext.h"
+#include "RunBinding.h"
 #include "Tags.h"
 #include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -32,9 +34,14 @@ QString PanelName(int index)
 
 TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), Board(drv)
 {
+    FCaption = QString::fromLatin1(StationCaption);
     BuildLayout();
     CyclicMonitor = new TCyclicMonitor(*this);
     FormCreate();
+    // A failed scan is said in the caption (the list alone would just stay empty); a good one
+    // takes that back.
+    DetectFrame->OnDetectFailed = [this](TDetectFrame* frame) { SetProblem(frame->FailureText()); };
+    DetectFrame->OnDetectComplete = [this](TDetectFrame*) { SetProblem({}); };
 }
 
 TMainForm::~TMainForm() = default;
@@ -79,9 +86,8 @@ void TMainForm::FormCreate()
         entry.TestState = tsUntested;
         TestTable.push_back(entry);
         ShowTestState(i);
-        if (entry.TestButton)
-            entry.TestButton->setEnabled(false);
     }
+    UpdateRunControls();
 
     SetTag(CyclicPanel, CyclicPanel->height());
     CyclicPanel->setFixedHeight(CollapsedHeight);
@@ -155,11 +161,52 @@ void TMainForm::DetailButtonClick(QObject* sender)
         return;
     }
     entry.TestPanel->setFixedHeight(entry.DetailButton->isChecked() ? Tag(entry.TestPanel) : CollapsedHeight);
+    if (entry.DetailButton->isChecked())
+        ScrollIntoView(entry.TestPanel);
 }
 
 void TMainForm::CyclicDetailButtonClick()
 {
     CyclicPanel->setFixedHeight(CyclicDetailButton->isChecked() ? Tag(CyclicPanel) : CollapsedHeight);
+    if (CyclicDetailButton->isChecked())
+        ScrollIntoView(CyclicPanel);
+}
+
+void TMainForm::ScrollIntoView(QWidget* panel)
+{
+    // Once the stack has taken the panel's new height: the scroll range is not known before.
+    QTimer::singleShot(0, panel, [this, panel] {
+        if (!FClosing)
+            FScroll->ensureWidgetVisible(panel, 0, 0);
+    });
+}
+
+void TMainForm::SetCaption(const QString& caption)
+{
+    FCaption = caption;
+    ShowCaption();
+}
+
+void TMainForm::SetProblem(const QString& problem)
+{
+    FProblem = problem;
+    ShowCaption();
+}
+
+void TMainForm::ShowCaption()
+{
+    setWindowTitle(FProblem.isEmpty() ? FCaption : FCaption + QStringLiteral(" - ") + FProblem);
+}
+
+void TMainForm::UpdateRunControls()
+{
+    // A click that the one-test-at-a-time rule would drop is not offered.
+    const bool idle = !FTestRunning;
+    for (const TTestData& entry : TestTable)
+        if (entry.TestButton)
+            entry.TestButton->setEnabled(idle && Board.DeviceHandle != nullptr);
+    TestAllButton->setEnabled(idle);
+    CyclicGoButton->setEnabled(idle && !(CyclicMonitor && CyclicMonitor->Running()));
 }
 
 void TMainForm::ConnectButtonClick()
@@ -174,13 +221,16 @@ void TMainForm::ConnectButtonClick()
     Board.DeviceHandle = Board.Drv.ConnectA(host.isEmpty() ? nullptr : host.constData(), 0);
     if (!Board.DeviceHandle) {
         ConnectButton->show();
+        SetProblem(host.isEmpty() ? QStringLiteral("could not connect: no host given")
+                                  : QStringLiteral("could not connect to ") + QString::fromLocal8Bit(host));
         return;
     }
+    SetProblem({});
+    // Rescans while connected keep showing the connected host, so a later Connect reaches it.
+    DetectFrame->HoldHost(QString::fromLocal8Bit(host));
     DisconnectButton->show();
     ReadBoardProfile(Board);
-    for (const TTestData& entry : TestTable)
-        if (entry.TestButton)
-            entry.TestButton->setEnabled(true);
+    UpdateRunControls();
     if (BlurbForm && !BlurbForm->isVisible())
         BlurbForm->show();
 }
@@ -188,11 +238,13 @@ void TMainForm::ConnectButtonClick()
 void TMainForm::DisconnectButtonClick()
 {
     DisconnectButton->hide();
-    for (const TTestData& entry : TestTable)
-        if (entry.TestButton)
-            entry.TestButton->setEnabled(false);
+    // The running test's next call must not reach the library with the closed handle.
+    if (FRun)
+        FRun->BoardGone();
     Board.Drv.Disconnect(Board.DeviceHandle);
     Board.DeviceHandle = nullptr;
+    DetectFrame->ReleaseHost();
+    UpdateRunControls();
     for (TTestData& entry : TestTable) {
         if (entry.ResultMemo)
             entry.ResultMemo->ClearLines();
@@ -200,7 +252,7 @@ void TMainForm::DisconnectButtonClick()
     }
     ShowTestState(-1);
     // The identified board has left the bench.
-    setWindowTitle(QString::fromLatin1(StationCaption));
+    SetCaption(QString::fromLatin1(StationCaption));
     ConnectButton->show();
 }
 
@@ -209,17 +261,21 @@ void TMainForm::TestAllButtonClick()
     if (FTestRunning)
         return;
     FTestRunning = true;
+    UpdateRunControls();
     for (TTestData& entry : TestTable)
         entry.TestState = tsUntested;
     ShowTestState(-1);
     PaintStateLabel(MasterResultLabel, tsTesting);
 
-    // Every entry's test, whether its button is enabled or not; each runs to its end.
+    // Every entry's test, whether its button is enabled or not; each runs to its end. A board
+    // disconnected under a test ends the run after that test.
     for (size_t i = 0; i < TestTable.size() && !FClosing; ++i)
-        RunEntry(i);
+        if (!RunEntry(i))
+            break;
     FTestRunning = false;
     if (FClosing)
         return;
+    UpdateRunControls();
 
     size_t passed = 0;
     size_t failed = 0;
@@ -250,19 +306,46 @@ bool TMainForm::RunTest(size_t entry)
     if (FTestRunning || FClosing)
         return false;
     FTestRunning = true;
+    UpdateRunControls();
     RunEntry(entry);
     FTestRunning = false;
+    if (!FClosing)
+        UpdateRunControls();
     return true;
 }
 
-void TMainForm::RunEntry(size_t entry)
+bool TMainForm::RunEntry(size_t entry)
 {
     if (entry >= TestTable.size() || !TestTable[entry].ResultMemo || !TestTable[entry].Procedure)
-        return;
+        return true;
     // A copy: the procedure stays alive even if the table changes under a running test.
     const TTestProcedure procedure = TestTable[entry].Procedure;
-    TPanelContext ctx(*this, entry);
-    procedure(ctx, Board);
+    // The test talks to the board it was started on, through a binding that Disconnect can cut.
+    TRunBinding binding(Board.Drv);
+    TBoard board(binding.Drv());
+    board.DeviceHandle = Board.DeviceHandle;
+    board.ChannelCount = Board.ChannelCount;
+    board.Mux32Board = Board.Mux32Board;
+    board.DifferentialApplies = Board.DifferentialApplies;
+    board.BoardHasDacs = Board.BoardHasDacs;
+    board.FeaturesUnread = Board.FeaturesUnread;
+    FRun = &binding;
+    ScrollIntoView(TestTable[entry].TestPanel);
+    {
+        TPanelContext ctx(*this, entry, &binding);
+        procedure(ctx, board);
+    }
+    FRun = nullptr;
+    if (!binding.Gone())
+        return true;
+    if (!FClosing) {
+        // What the test did after the board went is not the board's fault: one line says why it
+        // ended.
+        TestTable[entry].ResultMemo->Add(QString::fromLatin1(BoardGoneLine));
+        TestTable[entry].TestState = tsFail;
+        ShowTestState(static_cast<int>(entry));
+    }
+    return false;
 }
 
 void TMainForm::CyclicGoButtonClick()

@@ -23,6 +23,7 @@ class TRangeForm;
 class TDetectFrame;
 class TMemo;
 class TAnchorPanel;
+class TRunBinding;
 
 // "TagTest" + the entry number in upper-case hexadecimal + "Panel".
 QString PanelName(int index);
@@ -108,6 +109,15 @@ public:
     // True once the window has been closed; running tests wind down.
     bool Closing() const { return FClosing; }
 
+    // The caption a test gives the window (which board is on the bench).
+    void SetCaption(const QString& caption);
+    // What last failed at Connect or in the network scan, shown after the caption until the next
+    // Connect or scan that succeeds; empty when nothing failed.
+    QString Problem() const { return FProblem; }
+
+    // The last line of a test that was running when its board was disconnected.
+    static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -116,12 +126,22 @@ private:
     void BuildLayout();
     void FormCreate();
     void FormShow();
-    void RunEntry(size_t entry);
+    // Runs one entry's test; false when its board was disconnected while it ran.
+    bool RunEntry(size_t entry);
+    // Test buttons, Test All and the monitor's Go as the running test and the connection allow.
+    void UpdateRunControls();
+    void ScrollIntoView(QWidget* panel);
+    void SetProblem(const QString& problem);
+    void ShowCaption();
 
     QScrollArea* FScroll = nullptr;
     bool FShown = false;
     bool FClosing = false;
     bool FTestRunning = false;
+    // The running test's binding to the library; null when no test runs.
+    TRunBinding* FRun = nullptr;
+    QString FCaption;
+    QString FProblem;
     // The procedure of each test panel, in panel order, as the panel table names them.
     std::vector<TTestProcedure> FPanelProcedures;
 };

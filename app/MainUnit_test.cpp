@@ -5,16 +5,21 @@
 #include "Memo.h"
 #include "Tags.h"
 #include "TheseUtils.h"
+#include "discovery/DetectUnit.h"
 #include "station/NumberFormats.h"
+#include "station/StationCaption.h"
 #include "testsupport/FakeKorvexDrv.h"
 #include "testsupport/GuiTestHelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -55,6 +60,20 @@ protected:
             };
         }
         Played = order;
+    }
+
+    // The library calls made after the last Disconnect (the scan thread's aside).
+    std::vector<std::string> CallsAfterDisconnect() const
+    {
+        const std::vector<std::string> calls = Fake.Calls();
+        std::vector<std::string> after;
+        for (const std::string& call : calls) {
+            if (call.rfind("Disconnect", 0) == 0)
+                after.clear();
+            else if (call.rfind("ScanForDevicesA", 0) != 0)
+                after.push_back(call);
+        }
+        return after;
     }
 
     TFakeKorvexDrv Fake;
@@ -249,8 +268,8 @@ TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
 {
     struct TCase {
         const char* Name;
-        int Failing;   // entry that fails, -1 for none
-        int Untested;  // entry left untested, -1 for none
+        int Failing;  // entry that fails, -1 for none
+        int Untested; // entry left untested, -1 for none
         const char* Overall;
     };
     const TCase cases[] = {
@@ -372,11 +391,182 @@ TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
     // Neither the nested click nor Test All started a run: one reset, one run's lines, written
     // into the memo that Disconnect had cleared.
     EXPECT_EQ(Fake.CallsOf("ADC_Reset").size(), 1u);
-    const QStringList lines = Form->TestTable[3].ResultMemo->Lines();
-    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Unip Gnd: ")));
-    EXPECT_EQ(lines.last(), QStringLiteral("Calibration Voltages: Failed"));
+    // The board went before the test's next call: nothing more reached the library, and the
+    // memo that Disconnect cleared got none of the lines about the missing board.
+    EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
+    EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(), QStringList{});
     EXPECT_NE(Form->TestTable[3].TestState, tsTesting);
+}
+
+TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
+{
+    // Entry 1's test makes two calls; the operator disconnects during the first (as a click
+    // handled while the test processes messages). Alone and inside Test All, which stops after it.
+    for (const bool testAll : {false, true}) {
+        SCOPED_TRACE(testAll ? "Test All" : "its Test button");
+        Fake.ClearCalls();
+        ConnectTo(QStringLiteral("sim-64"));
+        PlayTests(std::vector<TTestState>(12, tsPass));
+        Form->TestTable[1].Procedure = [](TTestContext& ctx, const TBoard& board) {
+            BeginTest(ctx);
+            ctx.Add(QStringLiteral("Resetting"));
+            board.Drv.ADC_Reset(board.DeviceHandle);
+            if (const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle); status != 0)
+                ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
+            EndTest(ctx);
+        };
+        Fake.On.ADC_Reset = [this](KorvexHandle) {
+            Form->DisconnectButton->click();
+            return 0u;
+        };
+        if (testAll)
+            Form->TestAllButton->click();
+        else
+            Form->TestTable[1].TestButton->click();
+        Fake.On.ADC_Reset = nullptr;
+
+        EXPECT_EQ(Fake.CallsOf("ADC_Reset").size(), 1u);
+        EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
+        EXPECT_EQ(Form->TestTable[1].ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
+        EXPECT_EQ(Form->TestTable[1].TestState, tsFail);
+        EXPECT_EQ(Form->TestTable[1].ResultLabel->text(), QStringLiteral("FAIL"));
+        EXPECT_FALSE(Form->TestRunning());
+        if (testAll) {
+            EXPECT_EQ(*Played, std::vector<int>{0}); // nothing after the stopped test
+            EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("FAIL"));
+        }
+        // Not connected: no test can be started, Test All can.
+        EXPECT_FALSE(Form->TestTable[1].TestButton->isEnabled());
+        EXPECT_TRUE(Form->TestAllButton->isEnabled());
+        EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
+    }
+}
+
+TEST_F(MainWindow, WhileATestRunsOnlyConnectionAndDetailsAreOffered)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    struct TSeen {
+        bool AnyTestButton = true;
+        bool TestAll = true;
+        bool Go = true;
+        bool Disconnect = false;
+        bool Details = false;
+    };
+    TSeen seen;
+    Form->TestTable[2].Procedure = [this, &seen](TTestContext& ctx, const TBoard&) {
+        BeginTest(ctx);
+        seen.AnyTestButton = false;
+        for (const TTestData& entry : Form->TestTable)
+            seen.AnyTestButton = seen.AnyTestButton || entry.TestButton->isEnabled();
+        seen.TestAll = Form->TestAllButton->isEnabled();
+        seen.Go = Form->CyclicGoButton->isEnabled();
+        seen.Disconnect = Form->DisconnectButton->isEnabled();
+        seen.Details = Form->TestTable[5].DetailButton->isEnabled();
+        EndTest(ctx);
+    };
+    for (const bool testAll : {false, true}) {
+        SCOPED_TRACE(testAll ? "Test All" : "its Test button");
+        if (testAll) {
+            PlayTests(std::vector<TTestState>(12, tsPass));
+            const TTestProcedure played = Form->TestTable[2].Procedure;
+            Form->TestTable[2].Procedure = [this, &seen, played](TTestContext& ctx, const TBoard& board) {
+                seen.TestAll = Form->TestAllButton->isEnabled();
+                seen.Go = Form->CyclicGoButton->isEnabled();
+                played(ctx, board);
+            };
+            Form->TestAllButton->click();
+        } else {
+            Form->TestTable[2].TestButton->click();
+        }
+        EXPECT_FALSE(seen.TestAll);
+        EXPECT_FALSE(seen.Go);
+        if (!testAll) {
+            EXPECT_FALSE(seen.AnyTestButton);
+            EXPECT_TRUE(seen.Disconnect);
+            EXPECT_TRUE(seen.Details);
+        }
+        // Restored once it ends.
+        for (const TTestData& entry : Form->TestTable)
+            EXPECT_TRUE(entry.TestButton->isEnabled());
+        EXPECT_TRUE(Form->TestAllButton->isEnabled());
+        EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    }
+}
+
+TEST_F(MainWindow, CaptionSaysWhatFailedUntilAConnectOrScanSucceeds)
+{
+    const QString station = QString::fromLatin1(StationCaption);
+    Form->show();
+    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+    EXPECT_EQ(Form->windowTitle(), station);
+
+    // A refused Connect: the button comes back, the caption says why.
+    Fake.FailWith("ConnectA", 1);
+    ConnectTo(QStringLiteral("sim-64/pulldwn"));
+    EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
+    EXPECT_EQ(Form->windowTitle(), station + QStringLiteral(" - could not connect to sim-64/pulldwn"));
+    Fake.FailWith("ConnectA", 0);
+    ConnectTo(QStringLiteral("sim-64"));
+    EXPECT_EQ(Form->windowTitle(), station);
+
+    // A failed scan, then a good one.
+    Fake.FailWith("ScanForDevicesA", 5);
+    Form->DetectFrame->RedetectButton->click();
+    EXPECT_TRUE(PumpUntil([&] {
+        return Form->windowTitle() == station + QStringLiteral(" - network scan failed (error 5)");
+    })) << Form->windowTitle().toStdString();
+    Fake.FailWith("ScanForDevicesA", 0);
+    Form->DetectFrame->RedetectButton->click();
+    EXPECT_TRUE(PumpUntil([&] { return Form->windowTitle() == station; })) << Form->windowTitle().toStdString();
+}
+
+TEST_F(MainWindow, WhileConnectedTheDeviceBoxKeepsTheConnectedHost)
+{
+    Form->show();
+    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+    // sim-b is not the host a rescan would pick (the sorted list starts with sim-a).
+    ConnectTo(QStringLiteral("sim-b"));
+    ASSERT_NE(Form->Board.DeviceHandle, nullptr);
+    Form->DetectFrame->RedetectButton->click();
+    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-b")); // also while the scan runs
+    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-b"));
+
+    // Not connected: as before, an empty box takes the first host.
+    Form->DisconnectButton->click();
+    Form->DetectFrame->RedetectButton->click();
+    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-a"));
+}
+
+TEST_F(MainWindow, ExpandedPanelsAndTheRunningTestAreScrolledIntoView)
+{
+    auto* scroll = Form->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const auto inView = [scroll](QWidget* panel) {
+        const QRect shown(panel->mapTo(scroll->viewport(), QPoint(0, 0)),
+                          QSize(panel->width(), TMainForm::CollapsedHeight));
+        return scroll->viewport()->rect().contains(shown);
+    };
+    Form->show();
+    ConnectTo(QStringLiteral("sim-64"));
+    QApplication::processEvents();
+    // The window is shorter than the stack once a panel is open.
+    Form->TestTable[0].DetailButton->click();
+    ASSERT_TRUE(PumpUntil([&] { return inView(Form->TestTable[0].TestPanel); }));
+    Form->TestTable[11].DetailButton->click();
+    EXPECT_TRUE(PumpUntil([&] { return inView(Form->TestTable[11].TestPanel); }));
+
+    scroll->verticalScrollBar()->setValue(0);
+    bool shownWhileRunning = false;
+    Form->TestTable[10].Procedure = [&](TTestContext& ctx, const TBoard&) {
+        BeginTest(ctx);
+        shownWhileRunning = inView(Form->TestTable[10].TestPanel);
+        EndTest(ctx);
+    };
+    ASSERT_FALSE(inView(Form->TestTable[10].TestPanel));
+    Form->TestTable[10].TestButton->click();
+    EXPECT_TRUE(shownWhileRunning);
 }
 
 TEST_F(MainWindow, TestClicksDuringTestAllStartNothing)

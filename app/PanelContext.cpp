@@ -5,6 +5,7 @@
 #include "MainUnit.h"
 #include "Memo.h"
 #include "RangeUnit.h"
+#include "RunBinding.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -22,6 +23,9 @@ public:
     {
         FAsk.Prompt = prompt;
         FAsk.Title = title;
+        // Topmost: a click on the main window while the test goes on must not bury the question
+        // (the operator would see only the box's edges and the test would wait for ever).
+        FAsk.OtherFlags |= TAskThread::Topmost;
         FAsk.Start();
     }
     bool TryWait() override { return FAsk.TryWait(); }
@@ -38,28 +42,39 @@ TMemo* TPanelContext::Memo() const
     return FForm.TestTable[FEntry].ResultMemo;
 }
 
+bool TPanelContext::BoardGone() const
+{
+    return FRun && FRun->Gone();
+}
+
 void TPanelContext::Add(const QString& line)
 {
-    Memo()->Add(line);
+    if (!BoardGone())
+        Memo()->Add(line);
 }
 
 void TPanelContext::ReplaceLast(const QString& line)
 {
-    Memo()->ReplaceLast(line);
+    if (!BoardGone())
+        Memo()->ReplaceLast(line);
 }
 
 void TPanelContext::DeleteLast()
 {
-    Memo()->DeleteLast();
+    if (!BoardGone())
+        Memo()->DeleteLast();
 }
 
 void TPanelContext::Clear()
 {
-    Memo()->ClearLines();
+    if (!BoardGone())
+        Memo()->ClearLines();
 }
 
 void TPanelContext::ShowState(TTestState state)
 {
+    if (BoardGone())
+        return;
     FForm.TestTable[FEntry].TestState = state;
     FForm.ShowTestState(static_cast<int>(FEntry));
 }
@@ -71,7 +86,7 @@ void TPanelContext::ProcessMessages()
 
 bool TPanelContext::Closing() const
 {
-    return FForm.Closing();
+    return FForm.Closing() || BoardGone();
 }
 
 bool TPanelContext::HalvecorChecked() const
@@ -81,7 +96,7 @@ bool TPanelContext::HalvecorChecked() const
 
 void TPanelContext::Inform(const QString& text, const QString& caption)
 {
-    if (FForm.Closing())
+    if (Closing())
         return;
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &FForm);
     box.setObjectName(QStringLiteral("InformBox"));
@@ -95,7 +110,7 @@ std::unique_ptr<TPendingQuestion> TPanelContext::AskYesNoLater(const QString& pr
 
 bool TPanelContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
 {
-    if (FForm.Closing() || FForm.RangeForm == nullptr || !FForm.RangeForm->AskModal())
+    if (Closing() || FForm.RangeForm == nullptr || !FForm.RangeForm->AskModal())
         return false;
     rangeIndexes = FForm.RangeForm->RangeIndexes();
     return true;
@@ -104,14 +119,15 @@ bool TPanelContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
 TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle handle)
 {
     // Without the dialog (a window built alone) or once the station closes, the scan is cancelled.
-    if (!FForm.BarcodeForm || FForm.Closing())
+    if (!FForm.BarcodeForm || Closing())
         return {};
     return FForm.BarcodeForm->Scan(handle);
 }
 
 void TPanelContext::SetCaption(const QString& caption)
 {
-    FForm.setWindowTitle(caption);
+    if (!BoardGone())
+        FForm.SetCaption(caption);
 }
 
 uint32_t TPanelContext::TickCount()

@@ -8,10 +8,16 @@
 
 class TMainForm;
 class TMemo;
+class TRunBinding;
 
 class TPanelContext : public TTestContext {
 public:
-    TPanelContext(TMainForm& form, size_t entry) : FForm(form), FEntry(entry) { }
+    // run: the running test's binding; once its board has gone, the test's further lines and
+    // state are dropped (the window says why it ended) and Closing() tells it to stop.
+    TPanelContext(TMainForm& form, size_t entry, const TRunBinding* run = nullptr)
+        : FForm(form), FEntry(entry), FRun(run)
+    {
+    }
 
     void Add(const QString& line) override;
     void ReplaceLast(const QString& line) override;
@@ -31,7 +37,9 @@ public:
 
 private:
     TMemo* Memo() const;
+    bool BoardGone() const;
 
     TMainForm& FForm;
     size_t FEntry;
+    const TRunBinding* FRun;
 };

@@ -92,6 +92,8 @@ TEST_F(PanelContextTest, YesNoQuestionStaysOpenUntilYesOrNo)
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Scope Check"));
         EXPECT_EQ(box->icon(), QMessageBox::Question);
+        // The test goes on while it is open: a click on the main window must not bury it.
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_FALSE(question->TryWait());
         // A stray Escape or the close button is not an answer.
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

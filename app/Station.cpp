@@ -4,6 +4,7 @@
 #include "BlurbUnit.h"
 #include "MainUnit.h"
 #include "RangeUnit.h"
+#include "SignalClose.h"
 #include "TheseUtils.h"
 #include "station/NumberFormats.h"
 
@@ -111,6 +112,8 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
     if (beforeShow)
         beforeShow(windows);
     windows.MainForm->show();
+    // A signal to end is the operator's close: the running test winds down first.
+    TSignalClose signalClose(windows.MainForm.get());
     // The notes window and the dialogs stay hidden until a test needs them: made once the main
     // window has been painted, they do not hold it back.
     TAfterFirstPaint hiddenWindows(windows.MainForm.get(), [&windows] { CreateHiddenWindows(windows, drv); });

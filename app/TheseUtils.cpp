@@ -82,3 +82,11 @@ QWidget* FindChildOfClass(const QWidget* parent, const QMetaObject& cls)
     }
     return nullptr;
 }
+
+void GiveFocus(QWidget* control)
+{
+    if (!control)
+        return;
+    control->activateWindow();
+    control->setFocus(Qt::OtherFocusReason);
+}

@@ -28,3 +28,7 @@ void ApplyMessageFont(QFont& font, const std::optional<TMessageFont>& messageFon
 QWidget* FindChildByNameSuffix(const QWidget* parent, const QString& suffix);
 // First direct child whose class is exactly cls (not derived from it), or null.
 QWidget* FindChildOfClass(const QWidget* parent, const QMetaObject& cls);
+
+// Gives a control the focus as the operator expects it: its window becomes the active one too.
+// (setFocus alone on a control of an inactive window only records it for later.)
+void GiveFocus(QWidget* control);

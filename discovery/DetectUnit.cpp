@@ -101,6 +101,7 @@ void TDetectThread::Execute()
             Scan(bufferSize, buffer);
         else {
             // A wait that fails would fail again at once; report it and stop rather than spin.
+            FFailure = WaitFailure;
             Synchronize(&TDetectFrame::DoDetectFailed);
             break;
         }
@@ -122,11 +123,14 @@ void TDetectThread::Scan(uint32_t& bufferSize, std::vector<char>& buffer)
     const uint32_t status = FDrv.ScanForDevicesA ? FDrv.ScanForDevicesA(bufferSize, buffer.data(), &length) : 1;
 
     if (status != 0) {
+        FFailureStatus = status;
+        FFailure = StatusFailure;
         Synchronize(&TDetectFrame::DoDetectFailed);
         return;
     }
     if (length > bufferSize) {
         if (length > MaxBufferSize) {
+            FFailure = TooLongFailure;
             Synchronize(&TDetectFrame::DoDetectFailed);
             return;
         }
@@ -140,6 +144,20 @@ void TDetectThread::Scan(uint32_t& bufferSize, std::vector<char>& buffer)
         FNameList = QByteArray(buffer.data(), static_cast<qsizetype>(length));
     }
     Synchronize(&TDetectFrame::DoDetectComplete);
+}
+
+QString TDetectThread::FailureText() const
+{
+    switch (FFailure.load()) {
+    case StatusFailure:
+        return QStringLiteral("network scan failed (error %1)").arg(FFailureStatus.load());
+    case TooLongFailure:
+        return QStringLiteral("network scan failed (the host list is too long)");
+    case WaitFailure:
+        return QStringLiteral("network scan stopped (its thread could not wait)");
+    default:
+        return QString();
+    }
 }
 
 void TDetectThread::Synchronize(THandOverMethod method)
@@ -238,10 +256,28 @@ QByteArray TDetectFrame::ReadHost() const
     return HostCombo->currentText().toLocal8Bit();
 }
 
+void TDetectFrame::HoldHost(const QString& host)
+{
+    FHeldHost = host;
+}
+
+void TDetectFrame::ReleaseHost()
+{
+    FHeldHost.reset();
+}
+
+QString TDetectFrame::FailureText() const
+{
+    return FDetectThread ? FDetectThread->FailureText() : QString();
+}
+
 void TDetectFrame::RedetectButtonClick(QObject* /*sender*/)
 {
     HostCombo->clear();
-    HostCombo->clearEditText();
+    if (FHeldHost)
+        HostCombo->setEditText(*FHeldHost);
+    else
+        HostCombo->clearEditText();
     DeviceGroup->setCursor(Qt::WaitCursor);
     RedetectButton->setEnabled(false);
     if (FDetectThread)
@@ -269,7 +305,7 @@ void TDetectFrame::DoDetectComplete()
 
     // Replacing the items must not replace what the operator typed meanwhile; an empty edit
     // gets the alphabetically first host.
-    const QString typed = HostCombo->currentText();
+    const QString typed = FHeldHost ? *FHeldHost : HostCombo->currentText();
     const QStringList items = HostListItems(FDetectThread->NameList());
     HostCombo->clear();
     HostCombo->addItems(items);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,8 @@ public:
     QByteArray NameList() const;
     // True once the thread's loop has ended.
     bool Finished() const { return FFinished.load(); }
+    // Why the last failed scan failed, in the operator's words («network scan failed (error 5)»).
+    QString FailureText() const;
 
     TDetectFrame* const Listener;
 
@@ -93,6 +96,11 @@ private:
     THandOverMethod FPendingMethod = nullptr;
     bool FHandOverDone = false;
     bool FCancelled = false;
+
+    // Why the last scan failed: the library's status, a list too long, or a failed wait.
+    enum TFailure : int { NoFailure, StatusFailure, TooLongFailure, WaitFailure };
+    std::atomic<int> FFailure{NoFailure};
+    std::atomic<uint32_t> FFailureStatus{0};
 
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
@@ -135,6 +143,12 @@ public:
     void FrameResize(QObject* sender);
     // Stops the frame's own reaction to the button's clicked signal (see the class comment).
     void DisconnectOwnRedetectHandler();
+    // While a board is connected the box keeps its host's text through every rescan (the list
+    // itself still refreshes); released at Disconnect.
+    void HoldHost(const QString& host);
+    void ReleaseHost();
+    // Why the last scan failed (see TDetectThread::FailureText); empty while being destroyed.
+    QString FailureText() const;
 
     // Null while the frame is being destroyed.
     TDetectThread* DetectThread() const { return FDetectThread.get(); }
@@ -156,4 +170,5 @@ private:
     std::unique_ptr<TDetectThread> FDetectThread;
     QMetaObject::Connection FOwnRedetectConnection;
     int FLastWidth = -1; // the width of the last resize; a scan is due when it changes
+    std::optional<QString> FHeldHost;
 };
