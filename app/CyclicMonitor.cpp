@@ -5,6 +5,7 @@
 #include "procedures/adc/CyclicAcquisition.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -58,10 +59,15 @@ void TCyclicMonitor::ShowText(const QStringList& lines)
     // The whole content at once, one item per line.
     FList->clear();
     FList->addItems(lines);
-    // Laid out now, not on the view's deferred layout: a paint finds only laid-out items, and the
+}
+
+void TCyclicMonitor::ShowNow()
+{
+    // Laid out now, not on the view's deferred layout: a paint draws only laid-out items, and the
     // loop replaces the items again before the deferred layout would run, so the screen would
     // stay blank for as long as the monitor runs.
     FList->doItemsLayout();
+    FList->setUpdatesEnabled(true);
 }
 
 void TCyclicMonitor::Go()
@@ -73,6 +79,7 @@ void TCyclicMonitor::Go()
         // A profile that could not be read: there is nothing to scan.
         ShowText({QStringLiteral("No input channels to show: the board's channel count is %1.")
                       .arg(acquisition.ChannelCount())});
+        ShowNow();
         return;
     }
     FRunning = true;
@@ -89,11 +96,20 @@ void TCyclicMonitor::Go()
         if (!acquisition.Begin()) {
             ShowText(acquisition.Lines());
         } else {
+            // A screen shows a few dozen pictures a second: a board that delivers faster has every
+            // pass put into the list, and the list painted once a frame is due.
+            QElapsedTimer sinceFrame;
             for (;;) {
                 const bool ok = acquisition.NextPass();
+                const bool frameDue = !sinceFrame.isValid() || sinceFrame.elapsed() >= FrameMs;
+                FList->setUpdatesEnabled(false);
                 ShowText(acquisition.Lines());
                 if (!ok)
                     break;
+                if (frameDue) {
+                    ShowNow();
+                    sinceFrame.restart();
+                }
                 QCoreApplication::processEvents();
                 // Closing the window ends the monitor too: the program is on its way out.
                 if (CyclicStopFlag || FForm.Closing())
@@ -101,6 +117,8 @@ void TCyclicMonitor::Go()
             }
         }
     }
+    // The last pass stays shown.
+    ShowNow();
     // The acquisition is left running in the board; the list keeps its last content.
     FForm.CyclicGoButton->setEnabled(true);
     GiveFocus(FForm.CyclicGoButton);

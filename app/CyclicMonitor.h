@@ -14,6 +14,8 @@ class TCyclicMonitor : public QObject {
 public:
     // Height of one line of the list.
     static constexpr int ItemHeight = 13;
+    // The least time between two pictures of the list while it runs (50 a second at most).
+    static constexpr int FrameMs = 20;
 
     // Gives the form's list its look: fixed-height lines flowing down, then into the next column.
     explicit TCyclicMonitor(TMainForm& form);
@@ -35,6 +37,8 @@ private:
     void SetColumns(int columns);
     void FitColumns();
     void ShowText(const QStringList& lines);
+    // Lays the list out and lets it be painted.
+    void ShowNow();
 
     TMainForm& FForm;
     QListWidget* FList; // the form's CyclicList, which this monitor fills

@@ -174,10 +174,13 @@ void TMainForm::CyclicDetailButtonClick()
 
 void TMainForm::ScrollIntoView(QWidget* panel)
 {
-    // Once the stack has taken the panel's new height: the scroll range is not known before.
+    // Once the stack and the scroll range have taken the panel's new height.
     QTimer::singleShot(0, panel, [this, panel] {
-        if (!FClosing)
-            FScroll->ensureWidgetVisible(panel, 0, 0);
+        if (FClosing)
+            return;
+        ClientArea->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        FScroll->ensureWidgetVisible(panel, 0, 0);
     });
 }
 

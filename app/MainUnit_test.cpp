@@ -544,8 +544,7 @@ TEST_F(MainWindow, ExpandedPanelsAndTheRunningTestAreScrolledIntoView)
     auto* scroll = Form->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     const auto inView = [scroll](QWidget* panel) {
-        const QRect shown(panel->mapTo(scroll->viewport(), QPoint(0, 0)),
-                          QSize(panel->width(), TMainForm::CollapsedHeight));
+        const QRect shown(panel->mapTo(scroll->viewport(), QPoint(0, 0)), panel->size());
         return scroll->viewport()->rect().contains(shown);
     };
     Form->show();

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include <algorithm>
@@ -32,6 +33,8 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr double PassRateTarget = 1000;
+// What the operator sees: new readings on screen at least this often.
+constexpr double ScreenRateTarget = 20;
 
 TKorvexDrv Library; // the simulated board, as loaded
 TKorvexDrv Bench;   // the same with the hooks below
@@ -102,16 +105,52 @@ public:
     void Sleep(uint32_t) override { }
 };
 
-// Counts the list's repaints, to show that the passes are drawn, not only stored.
+// Counts the items the list draws.
+class TDrawnItems : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int Drawn = 0;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++Drawn;
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
+// Counts the list's repaints, and those that drew readings: a repaint of a list whose items are
+// not laid out yet draws none, and the screen shows a blank list.
 class TPaintCounter : public QObject {
 public:
+    explicit TPaintCounter(const TDrawnItems& items) : FItems(items) { }
     int Paints = 0;
+    int WithReadings = 0;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
+        if (event->type() == QEvent::Paint) {
+            const int before = FItems.Drawn;
+            const bool result = QObject::eventFilter(watched, event);
+            // The paint itself runs after the filters: judged at the next one (and at the end).
+            Count(before);
+            return result;
+        }
         return QObject::eventFilter(watched, event);
     }
+    void Count(int drawnNow)
+    {
+        if (drawnNow > FLastDrawn && Paints > 0)
+            ++WithReadings;
+        FLastDrawn = drawnNow;
+        ++Paints;
+    }
+    void Reset()
+    {
+        Paints = WithReadings = 0;
+        FLastDrawn = FItems.Drawn;
+    }
+
+private:
+    const TDrawnItems& FItems;
+    int FLastDrawn = 0;
 };
 
 KorvexHandle Connect(const char* host)
@@ -127,7 +166,9 @@ int MonitorFigures(int passes)
     QApplication::processEvents();
     if (auto* scroll = Form->findChild<QScrollArea*>())
         scroll->ensureWidgetVisible(Form->CyclicList);
-    TPaintCounter paints;
+    TDrawnItems items;
+    Form->CyclicList->setItemDelegate(&items);
+    TPaintCounter paints(items);
     Form->CyclicList->viewport()->installEventFilter(&paints);
     Form->Board.DeviceHandle = Connect("sim-128");
     if (!Form->Board.DeviceHandle) {
@@ -140,11 +181,12 @@ int MonitorFigures(int passes)
     PassesWanted = 50;
     Form->CyclicGoButton->click();
     FetchTimes.clear();
-    paints.Paints = 0;
+    paints.Reset();
     PassesWanted = passes + 1;
     const TClock::time_point start = TClock::now();
     Form->CyclicGoButton->click();
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    paints.Count(items.Drawn);
     if (static_cast<int>(FetchTimes.size()) != passes + 1 || Form->CyclicList->count() != 128) {
         std::fprintf(stderr, "the monitor stopped early: %d passes, %d lines\n", static_cast<int>(FetchTimes.size()),
                      Form->CyclicList->count());
@@ -154,13 +196,18 @@ int MonitorFigures(int passes)
     for (size_t i = 1; i < FetchTimes.size(); ++i)
         micros.push_back(std::chrono::duration<double, std::micro>(FetchTimes[i] - FetchTimes[i - 1]).count());
     std::sort(micros.begin(), micros.end());
-    std::printf("A/D Cyclic monitor, 128 channels, %d passes (offscreen, no latency, pacing lifted):\n", passes);
+    std::printf("A/D Cyclic monitor, 128 channels, %d passes (%s, no latency, pacing lifted):\n", passes,
+                qPrintable(QGuiApplication::platformName()));
     const double rate = passes / seconds;
     std::printf("  %.0f passes per second   median %.1f us per pass   90th percentile %.1f us\n", rate,
                 micros[micros.size() / 2], micros[micros.size() * 9 / 10]);
     std::printf("    target: at least %.0f passes per second: %s\n", PassRateTarget,
                 rate >= PassRateTarget ? "met" : "NOT met");
-    std::printf("  the list was repainted %d times\n", paints.Paints);
+    const double frames = paints.WithReadings / seconds;
+    std::printf("  the list was repainted %d times, %d of them showing readings: %.0f screen updates per second\n",
+                paints.Paints, paints.WithReadings, frames);
+    std::printf("    target: at least %.0f screen updates per second: %s\n", ScreenRateTarget,
+                frames >= ScreenRateTarget ? "met" : "NOT met");
     Library.Disconnect(Form->Board.DeviceHandle);
     delete Form;
     Form = nullptr;

@@ -1,0 +1,322 @@
+// What a person sees: the station's real windows on a real X display (scripts/run-screen-tests
+// starts one, with a window manager, at 1920 x 1080) and the pixels the X server holds, read back
+// from its root window. The offscreen suites read the widgets' models; these read the screen.
+#include "PanelEntries.h"
+#include "StationOperator.h"
+
+#include "app/BarcodeUnit.h"
+#include "app/BlurbUnit.h"
+#include "app/MainUnit.h"
+#include "app/Station.h"
+#include "discovery/DetectUnit.h"
+#include "station/NumberFormats.h"
+#include "testsupport/GuiTestHelpers.h"
+#include "testsupport/SimBoardFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the X server shows in a rectangle of the screen (global coordinates).
+QImage OnScreen(const QRect& rect)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+}
+
+QRect GlobalRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// Pixels dark enough to be text on the list's white.
+int DarkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+// How far two images of one size differ: the mean of the channels' absolute differences.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull())
+        return 255;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// The simulated board, whose readings move by 10 mV every scan: the simulator's noise is far
+// below the hundredths the list shows, and a list that stands still cannot show it is painted.
+TKorvexDrv MovingReadings;
+uint32_t Scans = 0;
+
+uint32_t MovingScan(KorvexHandle handle, uint32_t* count, double* readings, uint32_t r1, uint32_t r2)
+{
+    const uint32_t status = TSimBoardFixture::Drv().ADC_AcquireGetDataV(handle, count, readings, r1, r2);
+    ++Scans;
+    for (uint32_t i = 0; status == 0 && i < *count; ++i)
+        readings[i] += 0.01 * (Scans % 100);
+    return status;
+}
+
+const TKorvexDrv& MovingReadingsDrv()
+{
+    MovingReadings = TSimBoardFixture::Drv();
+    MovingReadings.ADC_AcquireGetDataV = &MovingScan;
+    return MovingReadings;
+}
+
+// Waits, keeping the windows live, so that the window manager and the X server catch up.
+void Settle(std::chrono::milliseconds time = 300ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    PumpUntil([&] { return elapsed.elapsed() >= time.count(); }, time + 1s);
+}
+
+class Screen : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("KORVEXSIM_SCAN_DELAY_MS", "0");
+        DecimalSeparator = QLatin1Char('.');
+    }
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a real X display (scripts/run-screen-tests)";
+        Windows = std::make_unique<TStationWindows>(CreateStationWindows(MovingReadingsDrv()));
+        Form = Windows->MainForm.get();
+        Form->show();
+        ASSERT_TRUE(PumpUntil([this] { return Form->windowHandle() && Form->windowHandle()->isExposed(); }));
+    }
+
+    void TearDown() override
+    {
+        if (Form && Form->Board.DeviceHandle)
+            Form->DisconnectButton->click();
+        if (Windows && Windows->BlurbForm)
+            Windows->BlurbForm->hide();
+        Windows.reset();
+    }
+
+    testing::AssertionResult Connect(const QString& host)
+    {
+        QComboBox* combo = Form->DetectFrame->HostCombo;
+        if (!PumpUntil([combo] { return combo->count() >= 4; }, 20s))
+            return testing::AssertionFailure() << "the scan listed " << combo->count() << " hosts";
+        combo->setEditText(host);
+        Form->ConnectButton->click();
+        if (!Form->Board.DeviceHandle)
+            return testing::AssertionFailure() << "not connected to " << host.toStdString();
+        // The notes window comes up beside the main window; the technician looks at the station.
+        Form->activateWindow();
+        Form->raise();
+        Settle();
+        return testing::AssertionSuccess();
+    }
+
+    // The monitor's list as the screen shows it.
+    QImage ListOnScreen() const { return OnScreen(GlobalRect(Form->CyclicList->viewport())); }
+
+    std::unique_ptr<TStationWindows> Windows;
+    TMainForm* Form = nullptr;
+};
+
+TEST_F(Screen, TheMonitorShowsReadingsWithinHalfASecondAndKeepsChanging)
+{
+    ASSERT_TRUE(Connect(QStringLiteral("sim-128")));
+    Form->CyclicDetailButton->click();
+    Settle();
+    const QImage before = ListOnScreen();
+    ASSERT_EQ(DarkPixels(before, before.rect()), 0) << "the list is not empty before Go";
+
+    // Looked at every 100 ms while the monitor runs (the timer fires inside its loop).
+    struct TLook {
+        qint64 Ms;
+        int Dark;
+        QImage Image;
+    };
+    std::vector<TLook> looks;
+    QElapsedTimer sinceGo;
+    QTimer look;
+    look.setInterval(100);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const QImage image = ListOnScreen();
+        looks.push_back({sinceGo.elapsed(), DarkPixels(image, image.rect()), image});
+        if (sinceGo.elapsed() >= 2000)
+            Form->CyclicStopButton->click();
+    });
+    QTimer::singleShot(0, Form, [&] {
+        sinceGo.start();
+        look.start();
+        Form->CyclicGoButton->click(); // returns once stopped
+        look.stop();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return !looks.empty() && !look.isActive(); }, 10s));
+
+    ASSERT_GE(looks.size(), 10u);
+    qint64 firstText = -1;
+    for (const TLook& l : looks)
+        if (firstText < 0 && l.Dark > 500) // a few lines of text at least
+            firstText = l.Ms;
+    EXPECT_GE(firstText, 0) << "no readings on screen while the monitor ran";
+    EXPECT_LE(firstText, 500);
+    // The readings move every scan (ten a second): so does the picture.
+    int changes = 0;
+    for (size_t i = 1; i < looks.size(); ++i)
+        changes += looks[i].Ms > firstText && looks[i].Image != looks[i - 1].Image;
+    EXPECT_GE(changes, 3) << "the list stood still";
+}
+
+TEST_F(Screen, AfterAResizeTheLastColumnIsWholeOnScreen)
+{
+    // 64 channels: five columns, wide enough at every width the window opens with for a whole
+    // reading in each.
+    ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
+    Form->CyclicDetailButton->click();
+    QTimer::singleShot(300, Form, [this] { Form->CyclicStopButton->click(); });
+    Form->CyclicGoButton->click();
+    ASSERT_EQ(Form->CyclicList->count(), 64);
+
+    QListWidget* list = Form->CyclicList;
+    const QFontMetrics metrics(list->font());
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    // Wider, then back to the width it opened with.
+    for (const int width : {Form->width() + 242, Form->width()}) {
+        SCOPED_TRACE(width);
+        Form->resize(width, Form->height());
+        Settle();
+        // The widest reading of the last column of lines (channels 30-3F) ends inside the list,
+        // and its last character is on screen.
+        int widest = 0;
+        for (int i = 0x30; i < 0x40; ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
+        const QRect cell = list->visualItemRect(list->item(0x3F));
+        const int textEnd = cell.left() + widest;
+        EXPECT_LE(textEnd, list->viewport()->width()) << "the text runs past the list's edge";
+        const QImage shown = ListOnScreen();
+        const QRect lastCharacters(textEnd - digit - 2, 0, digit + 4, 16 * list->gridSize().height());
+        EXPECT_GT(DarkPixels(shown, lastCharacters.intersected(shown.rect())), 0)
+            << "no text where the last column's readings end";
+    }
+}
+
+TEST_F(Screen, TheBarcodeDialogAndItsOkButtonLieInsideTheScreen)
+{
+    ASSERT_TRUE(PumpUntil([this] { return Windows->BarcodeForm != nullptr; }));
+    TBarcodeForm* dialog = Windows->BarcodeForm.get();
+    bool looked = false;
+    QTimer::singleShot(0, dialog, [&] {
+        PumpUntil([&] { return dialog->isVisible() && dialog->windowHandle()->isExposed(); });
+        Settle(500ms);
+        const QRect available = dialog->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(dialog->frameGeometry()))
+            << "dialog " << dialog->frameGeometry().y() << "+" << dialog->frameGeometry().height() << " in "
+            << available.y() << "+" << available.height();
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("OKButton"));
+        EXPECT_NE(ok, nullptr);
+        if (ok) {
+            EXPECT_TRUE(available.contains(GlobalRect(ok)));
+            // What the screen shows there is the button itself.
+            EXPECT_LT(MeanDifference(OnScreen(GlobalRect(ok)), ok->grab().toImage()), 8.0);
+        }
+        looked = true;
+        dialog->reject();
+    });
+    dialog->Scan(nullptr);
+    EXPECT_TRUE(looked);
+}
+
+TEST_F(Screen, TheScopeCheckStaysOnTopAfterAClickOnTheMainWindow)
+{
+    ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
+    QMessageBox* box = nullptr;
+    double differenceAfterClick = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (box)
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == u"AskBox" && window->isVisible())
+                box = qobject_cast<QMessageBox*>(window);
+        if (!box)
+            return;
+        poll.stop();
+        Settle(500ms);
+        // The technician clicks the main window while the ramp runs: it comes to the front.
+        Form->raise();
+        Form->activateWindow();
+        Settle(500ms);
+        differenceAfterClick = MeanDifference(OnScreen(GlobalRect(box)), box->grab().toImage());
+        box->button(QMessageBox::Yes)->click();
+    });
+    poll.start();
+    ASSERT_TRUE(Form->RunTest(DARamp));
+    poll.stop();
+    ASSERT_NE(box, nullptr) << "no Scope Check";
+    EXPECT_GE(differenceAfterClick, 0);
+    EXPECT_LT(differenceAfterClick, 8.0) << "the question is hidden behind the main window";
+    EXPECT_EQ(Form->TestTable[DARamp].TestState, tsPass);
+}
+
+// The README's picture: a finished Test All on sim-64, the window as it opens. Taken when
+// KORVEX_SCREENSHOT names the file to write.
+TEST_F(Screen, TestAllOnAGoodBoardEndsWithPassOnScreen)
+{
+    ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
+    TStationOperator op(*Windows, {QStringLiteral("4711\tSN0042\tKorvex-O16-64\n")}, 120s);
+    Form->TestAllButton->click();
+    EXPECT_FALSE(op.TimedOut);
+    ASSERT_EQ(Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    Form->activateWindow();
+    Form->raise();
+    Settle(500ms);
+    // The overall label is green on screen.
+    const QImage label = OnScreen(GlobalRect(Form->MasterResultLabel));
+    const QRgb middle = label.pixel(2, label.height() / 2);
+    EXPECT_GT(qGreen(middle), qRed(middle) + 60);
+    if (const QByteArray path = qgetenv("KORVEX_SCREENSHOT"); !path.isEmpty()) {
+        // Scrolled back to the top, where the technician picks the next board.
+        Form->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
+        Settle(500ms);
+        EXPECT_TRUE(OnScreen(Form->frameGeometry()).save(QString::fromLocal8Bit(path)));
+    }
+}
+
+} // namespace
