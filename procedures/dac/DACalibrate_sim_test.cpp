@@ -138,7 +138,7 @@ TEST(DACalibrateOnSimFaults, EachDacFaultFailsWithTheLinesATechnicianReads)
         // Failing library calls.
         {"sim-64/fail:ADC_Reset=7", {"Error 7 from ADC_Reset.", failed}},
         {"sim-16/fail:DAC_SetChCal=4294967295", {"Error 4294967295 from DAC_SetChCal.", failed}},
-        {"sim-64/fail:DAC_GetRange=2", {"Invalid range code 0 on DAC 0.", "Reading max-scale…", failed}},
+        {"sim-64/fail:DAC_GetRange=2", {"Error 2 from DAC_GetRange.", "Reading max-scale…", failed}},
         // The refused output ends the test before its readings are taken.
         {"sim-64/fail:DAC_OutputCounts=4", {"Reading max-scale…", "Error 4 from DAC_OutputCounts.", failed}},
         {"sim-16/fail:ADC_ImmediateGetScanRaw=6",
