@@ -1,6 +1,7 @@
 // D/A Calibrate end to end on the simulated board: DAC i wired to input i through the jig.
 #include "procedures/dac/DACalibrate.h"
 
+#include "procedures/adc/ADCalibrate.h"
 #include "procedures/dac/DARamp.h"
 #include "procedures/dac/DARanges.h"
 
@@ -157,6 +158,48 @@ TEST(DACalibrateOnSimFaults, EachDacFaultFailsWithTheLinesATechnicianReads)
         ASSERT_EQ(lines.size(), c.Prefixes.size()) << lines.join('\n').toStdString();
         for (int i = 0; i < c.Prefixes.size(); ++i)
             EXPECT_TRUE(lines[i].startsWith(c.Prefixes[i])) << lines[i].toStdString();
+    }
+}
+
+// D/A Calibrate reads the DACs through the converter, which a failed A/D Calibrate leaves
+// uncalibrated: a gain error there fails D/A Calibrate too (in a bipolar range from about 1.5 %).
+// The other faults A/D Calibrate fails on do not reach it, and a gain A/D Calibrate corrected
+// passes.
+TEST(DACalibrateOnSimFaults, AfterAFailedADCalibrateAConverterGainErrorFailsItToo)
+{
+    struct TCase {
+        const char* Host;
+        bool ADCalibrateFirst;
+        TTestState ADCalibrate; // when run first
+        bool Passes;
+    };
+    const TCase cases[] = {
+        {"sim-64/adc-gain:-3", true, tsFail, false},
+        {"sim-16/adc-gain:7", true, tsFail, false},
+        {"sim-64/dac-range:pm5/adc-gain:-3", true, tsFail, false},
+        {"sim-64/ref:0.85", true, tsFail, true},
+        {"sim-16/gnd:0.03", true, tsFail, true},
+        {"sim-64/adc-offset:0.02", true, tsFail, true},
+        {"sim-64/adc-gain:3", true, tsPass, true},
+        {"sim-64/adc-gain:3", false, tsUntested, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Host) + (c.ADCalibrateFirst ? " after A/D Calibrate" : " alone"));
+        TSimBoardFixture sim(QString::fromLatin1(c.Host));
+        ASSERT_TRUE(sim.Connected());
+        if (c.ADCalibrateFirst) {
+            TScriptedContext ad;
+            ADCalibrateTest(ad, sim.Board);
+            ASSERT_EQ(ad.State(), c.ADCalibrate);
+        }
+        const QStringList lines = RunOn(sim);
+        if (c.Passes) {
+            ExpectPassingLog(lines);
+        } else {
+            EXPECT_EQ(lines.last(), QStringLiteral("D/A Calibrate: Failed"));
+            EXPECT_TRUE(AfterBlocks(lines).first().contains(QStringLiteral("-scale cal fail.")))
+                << lines.join('\n').toStdString();
+        }
     }
 }
 
