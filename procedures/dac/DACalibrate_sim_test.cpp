@@ -14,11 +14,6 @@
 #include <array>
 #include <string>
 
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 QStringList RunOn(TSimBoardFixture& sim, bool halvecor = false)

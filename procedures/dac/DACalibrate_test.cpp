@@ -15,11 +15,6 @@
 #include <string>
 #include <vector>
 
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 constexpr uint32_t CodePm10 = 0x3031E142;
