@@ -65,15 +65,22 @@ const TExcuse Excuses[] = {
 
 // Panels whose tests follow the board's profile (channel count, submuxes, differential inputs,
 // DACs), which the Connect reads from the feature byte: what the Connect was told, they were told.
-const size_t ReadsProfile[] = {SEGround, SEUnipolar, SEBipolar, Differential, DARanges, DARamp, DACalibrate};
+// The customer option rules D/A Calibrate out before it looks at the profile.
+bool ReadsProfile(size_t entry, bool halvecor)
+{
+    static const size_t readers[] = {SEGround, SEUnipolar, SEBipolar, Differential, DARanges, DARamp, DACalibrate};
+    if (entry == DACalibrate && halvecor)
+        return false;
+    return std::find(std::begin(readers), std::end(readers), entry) != std::end(readers);
+}
 
 // What a panel was told: while it was testing, and at the Connect when it reads the profile.
-std::vector<TChaosLayer::TTold> ToldTo(const TChaosLayer& layer, size_t entry)
+std::vector<TChaosLayer::TTold> ToldTo(const TChaosLayer& layer, size_t entry, bool halvecor)
 {
     std::vector<TChaosLayer::TTold> told;
     if (const auto own = layer.Told.find(entry); own != layer.Told.end())
         told = own->second;
-    if (std::find(std::begin(ReadsProfile), std::end(ReadsProfile), entry) != std::end(ReadsProfile))
+    if (ReadsProfile(entry, halvecor))
         told.insert(told.end(), layer.ToldAtConnect.begin(), layer.ToldAtConnect.end());
     return told;
 }
@@ -233,7 +240,7 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
         const std::string title = form->TestTable[i].TitleLabel->text().toStdString();
         if (plan.MustFail.count(i))
             Finding(tally, "false PASS", title + " passed on a board whose fault it must fail");
-        for (const TChaosLayer::TTold& t : ToldTo(layer, i)) {
+        for (const TChaosLayer::TTold& t : ToldTo(layer, i, plan.Halvecor)) {
             if (!Excused(i, t)) {
                 Finding(tally, "false PASS", title + " passed after " + t.Function + " gave " + t.What,
                         title + " passed after " + t.Function + " gave a failure");
