@@ -565,8 +565,8 @@ TEST_F(BarcodeInTheWindow, PassedScanLogsTheBoardAndNamesItInTheCaption)
     EXPECT_TRUE(Fake.Calls().empty());
 }
 
-// The Part's carry-over let OK, or a scan without a serial number, pass with the last board's
-// identity. Each of these runs follows a good scan of the last board.
+// Fields carried over from the last scan once let OK, or a scan without a serial number, pass
+// with the last board's identity. Each of these runs follows a good scan of the last board.
 TEST_F(BarcodeInTheWindow, ScanWithoutAWholeIdentityFailsAndNamesNoBoard)
 {
     struct TCase {
