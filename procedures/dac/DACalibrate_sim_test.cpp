@@ -157,7 +157,8 @@ TEST(DACalibrateOnSimFaults, EachDacFaultFailsWithTheLinesATechnicianReads)
 }
 
 // D/A Calibrate reads the DACs through the converter, which a failed A/D Calibrate leaves
-// uncalibrated: a gain error there fails D/A Calibrate too (in a bipolar range from about 1.5 %).
+// uncalibrated: a gain error there fails D/A Calibrate too (in a bipolar range from about 1.5 %,
+// in a unipolar one from about 5 %).
 // The other faults A/D Calibrate fails on do not reach it, and a gain A/D Calibrate corrected
 // passes.
 TEST(DACalibrateOnSimFaults, AfterAFailedADCalibrateAConverterGainErrorFailsItToo)
@@ -172,6 +173,9 @@ TEST(DACalibrateOnSimFaults, AfterAFailedADCalibrateAConverterGainErrorFailsItTo
         {"sim-64/adc-gain:-3", true, tsFail, false},
         {"sim-16/adc-gain:7", true, tsFail, false},
         {"sim-64/dac-range:pm5/adc-gain:-3", true, tsFail, false},
+        // A unipolar range shows a gain error only beyond about 5 %.
+        {"sim-64/dac-range:0-10/adc-gain:7", true, tsFail, false},
+        {"sim-64/dac-range:0-10/adc-gain:-3", true, tsFail, true},
         {"sim-64/ref:0.85", true, tsFail, true},
         {"sim-16/gnd:0.03", true, tsFail, true},
         {"sim-64/adc-offset:0.02", true, tsFail, true},
