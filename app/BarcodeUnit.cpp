@@ -18,13 +18,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <initializer_list>
 #include <iterator>
 
 namespace {
+
+// The dialog as it opens: its shown controls one above the other (the prompt, the memo and the
+// button panel); the module boxes are hidden and take no room.
+constexpr int DesignWidth = 774;
+constexpr int PromptHeight = 41;
+constexpr int MemoHeight = 89;
+constexpr int ButtonPanelHeight = 40;
+constexpr int DesignHeight = PromptHeight + MemoHeight + ButtonPanelHeight;
 
 template <typename T> T* Named(T* control, const char* name)
 {
@@ -69,11 +80,11 @@ void TBarcodeForm::BuildLayout()
 
     PromptLabel = Named(new QLabel(QStringLiteral("Scan the barcode on the device."), this), "PromptLabel");
     PromptLabel->setAlignment(Qt::AlignCenter);
-    PromptLabel->setFixedHeight(41);
+    PromptLabel->setFixedHeight(PromptHeight);
     stack->addWidget(PromptLabel);
 
     Memo1 = Named(new QPlainTextEdit(this), "Memo1");
-    Memo1->setFixedHeight(89);
+    Memo1->setFixedHeight(MemoHeight);
     Memo1->setTabChangesFocus(false);
     stack->addWidget(Memo1);
 
@@ -132,7 +143,7 @@ void TBarcodeForm::BuildLayout()
 
     Panel1 = Named(new QFrame(this), "Panel1");
     Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setFixedHeight(40);
+    Panel1->setFixedHeight(ButtonPanelHeight);
     auto* buttons = new QHBoxLayout(Panel1);
     buttons->setContentsMargins(8, 8, 8, 8);
     TabButton = Named(new QPushButton(Panel1), "TabButton");
@@ -146,9 +157,10 @@ void TBarcodeForm::BuildLayout()
     buttons->addStretch(1);
     buttons->addWidget(OKButton);
     stack->addWidget(Panel1);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    // OK is Enter with the mouse: it never passes a scan that wrote nothing.
+    connect(OKButton, &QPushButton::clicked, this, &TBarcodeForm::EnterKey);
 
-    resize(774, 1265);
+    resize(DesignWidth, DesignHeight);
 
     // The dialog sees every key-down before the control that has the focus.
     installEventFilter(this);
@@ -165,8 +177,43 @@ void TBarcodeForm::FormCreate()
 
 void TBarcodeForm::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    // A window shown again by the window system (restored from an icon) is the same scan.
+    if (!event->spontaneous()) {
+        BeginScan();
+        FitToScreen();
+    }
+    QDialog::showEvent(event); // places the dialog over its parent, inside the screen's available area
     Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TBarcodeForm::BeginScan()
+{
+    ItemCodeStr.clear();
+    SerialNumberStr.clear();
+    ModelStr.clear();
+    Written = false;
+    Memo1->clear();
+}
+
+void TBarcodeForm::FitToScreen()
+{
+    const QWidget* host = parentWidget() ? parentWidget()->window() : this;
+    const QScreen* screen = host->screen();
+    if (screen == nullptr)
+        return;
+    // The frame is known once a window has been shown: this one's, else its parent's.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && host != this && host->windowHandle())
+        frame = host->windowHandle()->frameMargins();
+    resize(FittedDialogSize(QSize(DesignWidth, DesignHeight), minimumSizeHint(), screen->availableGeometry().size(),
+                            frame));
+}
+
+QSize FittedDialogSize(QSize design, QSize minimum, QSize available, QMargins frame)
+{
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    return design.boundedTo(room).expandedTo(minimum);
 }
 
 bool TBarcodeForm::eventFilter(QObject* watched, QEvent* event)
@@ -226,6 +273,7 @@ void TBarcodeForm::EnterKey()
     const std::optional<QString> failure = ProgramIdentity(FDrv, CR, ModelStr, SerialNumberStr);
     if (failure)
         ErrorStr = *failure;
+    Written = !failure;
     Memo1->clear();
     done(failure ? QDialog::Rejected : QDialog::Accepted);
 }
@@ -243,5 +291,5 @@ TBarcodeScan TBarcodeForm::Scan(KorvexHandle handle)
         return {}; // one scan at a time
     CR = handle;
     const int result = exec();
-    return {result == QDialog::Accepted, ModelStr, SerialNumberStr, ErrorStr};
+    return {result == QDialog::Accepted, ModelStr, SerialNumberStr, ErrorStr, Written};
 }

@@ -1,12 +1,14 @@
 // The barcode dialog: the operator scans the board's square 2D barcode with a scanner that
-// types like a keyboard (item code, Tab, serial number, Tab, model string, Enter); Enter
-// decodes the model string and writes the board's identity.
+// types like a keyboard (item code, Tab, serial number, Tab, model string, Enter); Enter (or OK)
+// decodes the model string and writes the board's identity when the scan holds all of it.
 #pragma once
 
 #include "station/TestContext.h"
 
 #include <QByteArray>
 #include <QDialog>
+#include <QMargins>
+#include <QSize>
 #include <QString>
 
 class QCheckBox;
@@ -26,13 +28,15 @@ public:
 
     // The handle the dialog writes through; set for every scan.
     KorvexHandle CR = nullptr;
-    // The fields of the scan, 8-bit as the board takes them; they keep their values from one
-    // scan to the next unless a scan replaces them.
+    // The fields of one scan, 8-bit as the board takes them; emptied, with the memo, whenever
+    // the dialog opens, so that nothing collected for one board reaches another.
     QByteArray ModelStr;
     QByteArray SerialNumberStr;
     QByteArray ItemCodeStr;
     // The message of the last failure; never cleared.
     QString ErrorStr;
+    // This scan wrote the whole identity into the board.
+    bool Written = false;
 
     QLabel* PromptLabel = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -75,7 +79,19 @@ private:
     void BuildLayout();
     void FormCreate();
     void TabKey();
+    // Enter and OK alike: takes the memo's text as the model when there is one, then writes the
+    // identity this scan collected, or refuses it, and closes the dialog (OK only when written).
     void EnterKey();
+    // A new scan: no field, no memo text and nothing written yet.
+    void BeginScan();
+    // The size the dialog opens at: its design, within the available area of the screen it
+    // opens on (its parent's), so that the OK button is on screen.
+    void FitToScreen();
 
     const TKorvexDrv& FDrv;
 };
+
+// The window size of a dialog designed at `design` on a screen whose available area is
+// `available`, with `frame` around the window: as designed, or smaller to fit, but never below
+// `minimum` (what its controls need).
+QSize FittedDialogSize(QSize design, QSize minimum, QSize available, QMargins frame);

@@ -3,6 +3,7 @@
 
 #include "MainUnit.h"
 #include "Memo.h"
+#include "discovery/DetectUnit.h"
 #include "station/NumberFormats.h"
 #include "testsupport/FakeKorvexDrv.h"
 #include "testsupport/GuiTestHelpers.h"
@@ -53,6 +54,7 @@ protected:
     // The dialog as the Barcode test opens it, not blocking: keys are sent by the test.
     void Open()
     {
+        Form.hide();
         Form.CR = TFakeKorvexDrv::Handle;
         Form.show();
         Fake.ClearCalls();
@@ -98,7 +100,8 @@ TEST_F(BarcodeDialog, LayoutHasEveryControlNamedAndCaptionedHiddenOnesToo)
     };
     EXPECT_EQ(Form.objectName(), QStringLiteral("BarcodeForm"));
     EXPECT_EQ(Form.windowTitle(), QStringLiteral("Device Barcode"));
-    EXPECT_EQ(Form.size(), QSize(774, 1265));
+    // The design's width; as high as the controls it shows (the module boxes are hidden).
+    EXPECT_EQ(Form.size(), QSize(774, 170));
     for (const TControl& c : controls) {
         SCOPED_TRACE(c.Name);
         ASSERT_NE(c.Control, nullptr);
@@ -177,9 +180,11 @@ TEST_F(BarcodeDialog, ScannerFillsItemSerialAndModelThenEnterProgramsAndCloses)
     EXPECT_EQ(Form.result(), QDialog::Accepted);
     EXPECT_TRUE(Form.Memo1->toPlainText().isEmpty());
 
-    // The same dialog again, as the next board's test opens it: the same assignment.
+    // The same dialog again, as the next board's test opens it: nothing of the last scan is
+    // left, and the same assignment.
     Form.ErrorStr = QStringLiteral("from long ago");
     Open();
+    EXPECT_TRUE(Form.ItemCodeStr.isEmpty() && Form.SerialNumberStr.isEmpty() && Form.ModelStr.isEmpty());
     Scan(QStringLiteral("4712\t"));
     EXPECT_EQ(Form.ItemCodeStr, QByteArray("4712"));
     Scan(QStringLiteral("B77\tKorvex-16-64M\n"));
@@ -192,54 +197,77 @@ TEST_F(BarcodeDialog, ScannerFillsItemSerialAndModelThenEnterProgramsAndCloses)
     EXPECT_EQ(Form.ErrorStr, QStringLiteral("from long ago")) << "a success clears no old message";
 }
 
+// How a scan ends: the dialog still open, closed with the identity written, or closed with
+// Cancel and nothing written.
+enum class TScanEnd { Open, Written, Refused };
+
 struct TKeysCase {
     const char* Name;
-    const char* Memo; // set before the keys (a paste, or what is left from before)
+    const char* Memo; // set before the keys (a paste, say)
     const char* Keys;
     QByteArray Item;
     QByteArray Serial;
     QByteArray Model;
-    bool Programmed; // Enter reached the board
+    TScanEnd End;
     const char* MemoAfter;
+    const char* Error = ""; // ErrorStr after a refused scan
 };
 
 TEST_F(BarcodeDialog, KeysGiveTheFieldAssignmentOfTheProtocol)
 {
+    const char* const noSerial = "No serial number in this scan; nothing sent to device";
     const TKeysCase cases[] = {
         {"Escape mid-scan restarts it; fields collected stay", "", "I1\tS1\tKorv\x1bKorvex-O16-64\n", "", "S1",
-         "Korvex-O16-64", true, ""},
-        {"Escape mid-field keeps the dialog open", "", "I1\tS1\x1b", "I1", "old-serial", "Korvex-O12-16-3", false, ""},
-        {"the model alone keeps the serial of the last scan", "", "Korvex-O16-64\n", "old-item", "old-serial",
-         "Korvex-O16-64", true, ""},
-        {"Enter on an empty memo decodes the last model", "", "\n", "old-item", "old-serial", "Korvex-O12-16-3", true,
-         ""},
-        {"Enter on blanks alone likewise", " \t ", "\n", "old-item", "old-serial", "Korvex-O12-16-3", true, ""},
-        {"Tab on an empty memo changes nothing", "", "\t", "old-item", "old-serial", "Korvex-O12-16-3", false, "\t"},
-        {"repeated Tabs: an empty piece is no piece", "", "I1\t\t\tKorvex-O16-64\n", "I1", "old-serial",
-         "Korvex-O16-64", true, ""},
-        {"three pieces at once fill all three fields", "A\tB\tC\tD", "\t", "A", "B", "C", false, "\t"},
-        {"empty pieces between Tabs count", "\t\tM", "\t", "", "", "M", false, "\t"},
-        {"a leading ESC character is dropped", "\x1bI9", "\t", "I9", "old-serial", "Korvex-O12-16-3", false, "\t"},
-        {"pieces keep their blanks; trailing ones go", " I \t S \t\r\n ", "\t", " I ", " S", "Korvex-O12-16-3", false,
-         "\t"},
+         "Korvex-O16-64", TScanEnd::Written, ""},
+        {"Escape mid-field keeps the dialog open", "", "I1\tS1\x1b", "I1", "", "", TScanEnd::Open, ""},
+        // Scans without a serial number of their own write nothing: the board would get another
+        // board's serial number, or an empty one.
+        {"the model alone", "", "Korvex-O16-64\n", "", "", "Korvex-O16-64", TScanEnd::Refused, "", noSerial},
+        {"item, Tab, Tab, model", "", "I1\t\tKorvex-O16-64\n", "I1", "", "Korvex-O16-64", TScanEnd::Refused, "",
+         noSerial},
+        {"a two-field barcode", "", "S9\tKorvex-O16-64\n", "S9", "", "Korvex-O16-64", TScanEnd::Refused, "", noSerial},
+        {"Enter on an empty memo: nothing scanned", "", "\n", "", "", "", TScanEnd::Refused, "",
+         "Error parsing model: Failed to find Korvex- at start of model []\r\nDid you scan the square 2D barcode?"},
+        {"Enter on blanks alone likewise", " \t ", "\n", "", "", "", TScanEnd::Refused, "",
+         "Error parsing model: Failed to find Korvex- at start of model []\r\nDid you scan the square 2D barcode?"},
+        {"Tab on an empty memo changes nothing", "", "\t", "", "", "", TScanEnd::Open, "\t"},
+        {"repeated Tabs: an empty piece is no piece", "", "I1\t\t\tS1\tKorvex-O16-64\n", "", "S1", "Korvex-O16-64",
+         TScanEnd::Written, ""},
+        {"three pieces at once fill all three fields", "A\tB\tC\tD", "\t", "A", "B", "C", TScanEnd::Open, "\t"},
+        {"empty pieces between Tabs count", "\t\tM", "\t", "", "", "M", TScanEnd::Open, "\t"},
+        {"a leading ESC character is dropped", "\x1bI9", "\t", "I9", "", "", TScanEnd::Open, "\t"},
+        {"pieces keep their blanks; trailing ones go", " I \t S \t\r\n ", "\t", " I ", " S", "", TScanEnd::Open, "\t"},
         {"the scanner prefix reaches the board", "", "I\tS\t\\000027Korvex-O16-64\n", "", "S", "\\000027Korvex-O16-64",
-         true, ""},
-        {"8-bit text from the memo", "\tS\xc2\xb5", "\t", "", "S\xc2\xb5", "Korvex-O12-16-3", false, "\t"},
+         TScanEnd::Written, ""},
+        {"8-bit text from the memo", "\tS\xc2\xb5", "\t", "", "S\xc2\xb5", "", TScanEnd::Open, "\t"},
     };
     for (const TKeysCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        // What an earlier scan left: none of it may reach this one.
         Form.ItemCodeStr = "old-item";
         Form.SerialNumberStr = "old-serial";
         Form.ModelStr = "Korvex-O12-16-3";
+        Form.Memo1->setPlainText(QStringLiteral("left\tover"));
+        Form.ErrorStr.clear();
         Open();
-        Form.Memo1->setPlainText(QString::fromUtf8(c.Memo));
-        Form.Memo1->moveCursor(QTextCursor::End);
+        Form.Memo1->insertPlainText(QString::fromUtf8(c.Memo));
         Scan(QString::fromUtf8(c.Keys));
         EXPECT_EQ(Form.ItemCodeStr, c.Item);
         EXPECT_EQ(Form.SerialNumberStr, c.Serial);
         EXPECT_EQ(Form.ModelStr, c.Model);
-        EXPECT_EQ(Fake.CallsOf("BRD_SetSerialNumber").size(), c.Programmed ? 1u : 0u);
-        EXPECT_EQ(Form.isVisible(), !c.Programmed) << "only Enter closes it";
+        EXPECT_EQ(Form.isVisible(), c.End == TScanEnd::Open) << "Enter ends every scan";
+        if (c.End == TScanEnd::Written) {
+            EXPECT_EQ(Fake.CallsOf("BRD_SetSerialNumber"),
+                      std::vector<std::string>{"BRD_SetSerialNumber(h, \"" + c.Serial.toStdString() + "\")"});
+            EXPECT_EQ(Form.result(), QDialog::Accepted);
+        } else {
+            EXPECT_TRUE(Fake.Calls().empty());
+        }
+        if (c.End == TScanEnd::Refused) {
+            EXPECT_EQ(Form.result(), QDialog::Rejected);
+            EXPECT_EQ(Form.ErrorStr.toStdString(), c.Error);
+        }
+        EXPECT_EQ(Form.Written, c.End == TScanEnd::Written);
         EXPECT_EQ(Form.Memo1->toPlainText(), QString::fromUtf8(c.MemoAfter));
         Form.hide();
     }
@@ -331,23 +359,114 @@ TEST_F(BarcodeDialog, FailedScanClosesWithCancelAndTheLastFailure)
     }
 }
 
-TEST_F(BarcodeDialog, OkAndCloseEndTheScanWithoutWritingAnything)
+struct TOkCase {
+    const char* Name;
+    const char* Paste; // put into the memo first
+    const char* Keys;  // then typed, and OK is clicked
+    std::vector<std::string> Calls;
+    int Result;
+    const char* Error; // ErrorStr afterwards
+};
+
+// OK is Enter with the mouse: it writes what the memo and this scan hold, or fails as Enter does.
+TEST_F(BarcodeDialog, OkDoesWhatEnterDoes)
+{
+    const std::string nothingScanned
+        = "Error parsing model: Failed to find Korvex- at start of model []\r\nDid you scan the square 2D barcode?";
+    const TOkCase cases[] = {
+        {"the model still in the memo", "", "I\tA1045720815C\tKorvex-O16-128A", Programmed128A, QDialog::Accepted,
+         "an earlier failure"},
+        {"every field collected by a Tab", "I\tA1045720815C\tKorvex-O16-128A", "\t", Programmed128A, QDialog::Accepted,
+         "an earlier failure"},
+        {"nothing scanned", "", "", {}, QDialog::Rejected, nothingScanned.c_str()},
+        {"no serial number",
+         "",
+         "I\t\tKorvex-O16-128A",
+         {},
+         QDialog::Rejected,
+         "No serial number in this scan; nothing sent to device"},
+        {"a model the grammar rejects",
+         "",
+         "I\tA1045720815C\tKorvex-O16",
+         {},
+         QDialog::Rejected,
+         "Error parsing model: Failed to get enough model components [O16]"},
+    };
+    for (const TOkCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form.ErrorStr = QStringLiteral("an earlier failure");
+        Open();
+        Form.Memo1->insertPlainText(QString::fromLatin1(c.Paste));
+        Scan(QString::fromLatin1(c.Keys));
+        Form.OKButton->click();
+        EXPECT_FALSE(Form.isVisible());
+        EXPECT_EQ(Fake.Calls(), c.Calls);
+        EXPECT_EQ(Form.result(), c.Result);
+        EXPECT_EQ(Form.Written, c.Result == QDialog::Accepted);
+        EXPECT_EQ(Form.ErrorStr.toStdString(), c.Error);
+    }
+
+    // OK on the next board's dialog, after a scan that wrote the last board: nothing is written
+    // again, and nothing passes.
+    Open();
+    Scan(QStringLiteral("I\tA1045720815C\tKorvex-O16-128A\n"));
+    ASSERT_EQ(Form.result(), QDialog::Accepted);
+    Open();
+    Form.OKButton->click();
+    EXPECT_EQ(Form.result(), QDialog::Rejected);
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(BarcodeDialog, CloseEndsTheScanWithoutWritingAnything)
 {
     Form.ErrorStr = QStringLiteral("an earlier failure");
     TypeKeys(Form.Memo1, QStringLiteral("I\tS\tKorvex-O16-128A"));
-    Form.OKButton->click();
-    EXPECT_EQ(Form.result(), QDialog::Accepted);
-    EXPECT_FALSE(Form.isVisible());
-
-    Open();
     Form.TabButton->click();
     EXPECT_TRUE(Form.isVisible()) << "the Tab button does nothing";
     CloseAsTheOperatorDoes(&Form);
     EXPECT_EQ(Form.result(), QDialog::Rejected);
     EXPECT_FALSE(Form.isVisible());
     EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_FALSE(Form.Written);
     EXPECT_EQ(Form.ErrorStr, QStringLiteral("an earlier failure"));
-    EXPECT_EQ(Form.SerialNumberStr, QByteArray("S")) << "fields a Tab collected stay";
+    EXPECT_EQ(Form.SerialNumberStr, QByteArray("S")) << "fields a Tab collected stay until the next scan";
+
+    // The next scan starts empty: not even the half-typed memo is left.
+    Open();
+    EXPECT_TRUE(Form.SerialNumberStr.isEmpty());
+    EXPECT_TRUE(Form.Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(BarcodeDialog, FitsTheAvailableAreaOfItsScreenWithOkOnScreen)
+{
+    const QRect available = Form.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(Form.frameGeometry()))
+        << "dialog " << Form.frameGeometry().height() << " high on a screen " << available.height() << " high";
+    const QRect ok(Form.OKButton->mapToGlobal(QPoint(0, 0)), Form.OKButton->size());
+    EXPECT_TRUE(available.contains(ok));
+    EXPECT_TRUE(Form.OKButton->isVisible());
+}
+
+TEST(FittedDialogSize, AsDesignedWhereItFitsSmallerWhereNotNeverBelowItsControls)
+{
+    struct TCase {
+        QSize Available;
+        QMargins Frame;
+        QSize Size;
+    };
+    const QSize design(774, 170);
+    const QSize minimum(120, 170);
+    const TCase cases[] = {
+        {{1920, 1050}, {1, 30, 1, 1}, {774, 170}},
+        {{774, 170}, {}, {774, 170}},
+        {{640, 480}, {4, 24, 4, 4}, {632, 170}},
+        {{800, 180}, {0, 20, 0, 0}, {774, 170}}, // the controls need their height
+        {{100, 100}, {}, {120, 170}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Available.width() << "x" << c.Available.height());
+        EXPECT_EQ(FittedDialogSize(design, minimum, c.Available, c.Frame), c.Size);
+    }
 }
 
 TEST_F(BarcodeDialog, AnythingTypedOrPastedEndsInAnOutcomeNeverACrash)
@@ -367,9 +486,10 @@ TEST_F(BarcodeDialog, AnythingTypedOrPastedEndsInAnOutcomeNeverACrash)
         Form.Memo1->setPlainText(text);
         QTest::keyClick(Form.Memo1, Qt::Key_Return);
         EXPECT_FALSE(Form.isVisible());
-        // Nothing is written unless the grammar accepted the model.
-        EXPECT_EQ(Fake.CallsOf("BRD_SetNumberOfSubmuxes").empty(),
-                  Form.result() == QDialog::Rejected && Form.ErrorStr.startsWith("Error parsing model: "));
+        // A scan is written whole or refused with no call; only a write the board refuses fails
+        // after calls.
+        EXPECT_EQ(!Fake.Calls().empty(),
+                  Form.result() == QDialog::Accepted || Form.ErrorStr.startsWith(QStringLiteral("Error [")));
     }
 }
 
@@ -387,6 +507,7 @@ TEST_F(BarcodeDialog, ScanShowsTheDialogModallyAndReportsWhatItCollected)
     EXPECT_TRUE(modal);
     EXPECT_EQ(focus, Form.Memo1);
     EXPECT_TRUE(scan.Accepted);
+    EXPECT_TRUE(scan.Written);
     EXPECT_EQ(scan.ModelStr, QByteArray("Korvex-O16-128A"));
     EXPECT_EQ(scan.SerialNumberStr, QByteArray("A1045720815C"));
     EXPECT_EQ(Fake.Calls(), Programmed128A);
@@ -394,6 +515,8 @@ TEST_F(BarcodeDialog, ScanShowsTheDialogModallyAndReportsWhatItCollected)
     QTimer::singleShot(0, &Form, [&] { CloseAsTheOperatorDoes(&Form); });
     const TBarcodeScan closed = Form.Scan(nullptr);
     EXPECT_FALSE(closed.Accepted);
+    EXPECT_FALSE(closed.Written);
+    EXPECT_TRUE(closed.ModelStr.isEmpty()) << "the last scan's fields are not this one's";
     EXPECT_EQ(Form.CR, nullptr) << "every scan takes the handle it is given";
 }
 
@@ -440,6 +563,43 @@ TEST_F(BarcodeInTheWindow, PassedScanLogsTheBoardAndNamesItInTheCaption)
     EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
     EXPECT_TRUE(Fake.Calls().empty());
+}
+
+// Fields carried over from the last scan once let OK, or a scan without a serial number, pass
+// with the last board's identity. Each of these runs follows a good scan of the last board.
+TEST_F(BarcodeInTheWindow, ScanWithoutAWholeIdentityFailsAndNamesNoBoard)
+{
+    struct TCase {
+        const char* Name;
+        const char* Keys; // null: OK is clicked on the empty dialog
+        QStringList Lines;
+    };
+    const QStringList nothingScanned
+        = {"Barcode failure.", "Barcode: Failed", "Error parsing model: Failed to find Korvex- at start of model []",
+           "Did you scan the square 2D barcode?"};
+    const QStringList noSerial
+        = {"Barcode failure.", "Barcode: Failed", "No serial number in this scan; nothing sent to device"};
+    const TCase cases[] = {
+        {"OK", nullptr, nothingScanned},
+        {"Enter", "\n", nothingScanned},
+        {"the model alone", "Korvex-O16-64\n", noSerial},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
+        ASSERT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("PASS"));
+        Fake.ClearCalls();
+        if (c.Keys) {
+            RunBarcodeTest(QString::fromLatin1(c.Keys));
+        } else {
+            WhenOpen(Barcode.get(), [this] { Barcode->OKButton->click(); });
+            Form->TestTable[0].TestButton->click();
+        }
+        EXPECT_EQ(Log(), c.Lines);
+        EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
+        EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
+        EXPECT_TRUE(Fake.Calls().empty());
+    }
 }
 
 TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)
@@ -516,6 +676,51 @@ TEST(BarcodeOnSim, ScanThroughTheDialogProgramsTheBoardAndTheDiagnosticReadsBack
     EXPECT_EQ(lines.mid(2),
               (QStringList{"0", "0", "0", "0", "0", "0, 3", "0, 11", "0, -10", "0", "0, 15 = [Korvex-O16-128A]", "0",
                            "0, 12, [A1045720815C]"}));
+}
+
+// Board A is scanned and leaves the bench; board B, connected next, is scanned with its model
+// alone. B never receives A's serial number, and its log never names one.
+TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
+{
+    DecimalSeparator = QLatin1Char('.');
+    qputenv("KORVEXSIM_SCAN_DELAY_MS", "0");
+    TMainForm form(TSimBoardFixture::Drv());
+    TBarcodeForm barcode(TSimBoardFixture::Drv(), &form);
+    form.BarcodeForm = &barcode;
+    form.show(); // the scan starts when the window first gets its width
+    QComboBox* hosts = form.DetectFrame->HostCombo;
+    ASSERT_TRUE(PumpUntil([hosts] { return hosts->findText(QStringLiteral("sim-64")) >= 0; }));
+    hosts->setCurrentIndex(hosts->findText(QStringLiteral("sim-64")));
+    auto scan = [&](const QString& keys) {
+        WhenOpen(&barcode, [&barcode, keys] { TypeKeys(barcode.Memo1, keys); });
+        form.TestTable[0].TestButton->click();
+        return form.TestTable[0].ResultMemo->Lines();
+    };
+    auto serial = [&form] {
+        char text[32] = {};
+        int32_t length = 0;
+        EXPECT_EQ(TSimBoardFixture::Drv().BRD_GetSerialNumber(form.Board.DeviceHandle, sizeof text, text, &length), 0u);
+        return std::string(text, static_cast<size_t>(std::max(length, 0)));
+    };
+
+    form.ConnectButton->click();
+    ASSERT_NE(form.Board.DeviceHandle, nullptr);
+    EXPECT_EQ(scan(QStringLiteral("4711\tBOARD-A-0001\tKorvex-O16-64\n")),
+              (QStringList{"Barcode: Passed", "Scan: \"Korvex-O16-64\" SN:\"BOARD-A-0001\""}));
+    EXPECT_EQ(serial(), "BOARD-A-0001");
+    form.DisconnectButton->click();
+
+    // Two connections to one simulated host are two boards: B comes from the factory.
+    form.ConnectButton->click();
+    ASSERT_NE(form.Board.DeviceHandle, nullptr);
+    const QStringList lines = scan(QStringLiteral("Korvex-O16-64\n"));
+    EXPECT_EQ(
+        lines,
+        (QStringList{"Barcode failure.", "Barcode: Failed", "No serial number in this scan; nothing sent to device"}));
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("BOARD-A")));
+    EXPECT_EQ(serial(), "");
+    EXPECT_EQ(form.TestTable[0].TestState, tsFail);
+    form.DisconnectButton->click();
 }
 
 } // namespace

@@ -12,13 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
-
-// Readable failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -57,8 +50,9 @@ TEST(BlurbTextTest, TabsAndTheTrailingSpaceSurvive)
         {7, "\t\t  0-15, 16-31, ..., up to 112-127"},
         {8, "\t\t  Brannic 64M-based mux: 4 voltages created;  applies to channels"},
         {9, "\t\t  0-3, 4-7, 8-11, ..., 60-63.  Note that channel 0 has the third"},
-        {10, "                  voltage in the ladder applied so that it can generate a \t\t  \t\t  non-zero "
-             "differential voltage.  This is because its differential \t\t\t  pair channel is channel 32."},
+        {10,
+         "                  voltage in the ladder applied so that it can generate a \t\t  \t\t  non-zero "
+         "differential voltage.  This is because its differential \t\t\t  pair channel is channel 32."},
         {13, "\t\t\t\t Brannic 32-based mux: Not Applicable"},
         {28, "\t"},
         {36, "\t"},
@@ -81,16 +75,16 @@ TEST(BlurbTextTest, PlusMinusSignsSurvive)
     const QString text = QString::fromUtf8(BlurbText);
     EXPECT_EQ(text.count(QChar(0x00B1)), 3);
     EXPECT_TRUE(text.contains(QString::fromUtf8("AGND is within \u00B1.00595V of .0114V, and AREF is within "
-                                                 "\u00B1.0299V of 9.9V.")));
+                                                "\u00B1.0299V of 9.9V.")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("within \u00B1.5V of a predefined ramp.")));
 }
 
 TEST(BlurbTextTest, SectionsAreInOrderEachUnderlined)
 {
     const QStringList lines = NotesLines();
-    const char* const headings[] = {"DIO Loopback",     "A/D Clocks",      "Calibration Voltages",
-                                    "Address/Data Lines", "A/D SE Unipolar", "A/D SE Bipolar",
-                                    "A/D Differential Bipolar"};
+    const char* const headings[]
+        = {"DIO Loopback",    "A/D Clocks",     "Calibration Voltages",    "Address/Data Lines",
+           "A/D SE Unipolar", "A/D SE Bipolar", "A/D Differential Bipolar"};
     qsizetype from = 0;
     for (const char* heading : headings) {
         const qsizetype at = lines.indexOf(QString::fromLatin1(heading), from);
@@ -184,12 +178,11 @@ TEST(BlurbFormTest, WindowPositionIsAgainstTheRightEdgeAndCentredVertically)
     const TCase cases[] = {
         {{1920, 1080}, {393, 540}, {1527, 270}},
         {{1366, 768}, {393, 540}, {973, 114}},
-        {{1280, 1023}, {393, 540}, {887, 241}},  // 241.5 truncated
-        {{800, 501}, {393, 540}, {407, -19}},    // -19.5 truncated toward zero
+        {{1280, 1023}, {393, 540}, {887, 241}}, // 241.5 truncated
+        {{800, 501}, {393, 540}, {407, -19}},   // -19.5 truncated toward zero
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(BlurbWindowPosition(c.Screen, c.Window), c.Expected)
-            << c.Screen.width() << "x" << c.Screen.height();
+        EXPECT_EQ(BlurbWindowPosition(c.Screen, c.Window), c.Expected) << c.Screen.width() << "x" << c.Screen.height();
 }
 
 TEST(BlurbFormTest, ClientGeometryLeavesRoomForTheFrame)

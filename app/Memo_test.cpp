@@ -1,5 +1,7 @@
 #include "Memo.h"
 
+#include "testsupport/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -22,11 +22,6 @@
 #include <functional>
 #include <memory>
 
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // Runs act on the dialog once it shows (it is modal: the caller is inside its exec). The wait

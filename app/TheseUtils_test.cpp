@@ -1,5 +1,7 @@
 #include "app/TheseUtils.h"
 
+#include "testsupport/QStringPrinter.h"
+
 #include <QCommandLinkButton>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -84,14 +86,13 @@ protected:
         Add(new QLabel(&FPanel), "OtherTITLELABEL");
         Add(new QPushButton(&FPanel), "DIOPullupGoButton");
         QWidget* inner = Add(new QWidget(&FPanel), "Inner");
-        Add(new QLabel(inner), "InnerResultLabel");    // a grandchild
-        Add(new QPlainTextEdit(inner), "InnerMemo");     // a grandchild
+        Add(new QLabel(inner), "InnerResultLabel");                                 // a grandchild
+        Add(new QPlainTextEdit(inner), "InnerMemo");                                // a grandchild
         (new QObject(&FPanel))->setObjectName(QStringLiteral("ObjectResultLabel")); // not a widget
         Add(new QLabel(&FPanel), "DIOPullupResultLabel");
     }
 
-    template <typename T>
-    T* Add(T* widget, const char* name)
+    template <typename T> T* Add(T* widget, const char* name)
     {
         widget->setObjectName(QString::fromLatin1(name));
         return widget;

@@ -15,6 +15,7 @@ void TChaosLayer::Arm(const TDisturbances& disturbances, const TMainForm* form)
     FReadings = 0;
     FCallsOf.clear();
     Told.clear();
+    ToldAtConnect.clear();
     NonFiniteSent.clear();
     // A new connection's board scans channel 0 only.
     FScanFirst = 0;
@@ -43,6 +44,8 @@ void TChaosLayer::Tell(const char* function, const std::string& what)
     const int entry = TestingEntry();
     if (entry >= 0)
         Told[static_cast<size_t>(entry)].push_back({function, what});
+    else
+        ToldAtConnect.push_back({function, what});
 }
 
 std::optional<uint32_t> TChaosLayer::Disturb(const char* name)

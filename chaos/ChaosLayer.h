@@ -28,6 +28,9 @@ public:
         std::string What;
     };
     std::map<size_t, std::vector<TTold>> Told;
+    // What the station was told while no panel was testing: the Connect's read of the feature
+    // byte, which every panel that follows the board's profile relies on.
+    std::vector<TTold> ToldAtConnect;
     // Each value sent to the board that is not finite: "panel: DAC_SetChCal(0, nan, 0)".
     std::vector<std::string> NonFiniteSent;
     int Calls() const { return FCalls; }

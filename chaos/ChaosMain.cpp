@@ -22,17 +22,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,28 @@ const TExcuse Excuses[] = {
     // writes every direction again, and the result is not judged.
     {DioLoopback, "Deb_SendReceiveDI (user-DIO release)"},
 };
+
+// Panels whose tests follow the board's profile (channel count, submuxes, differential inputs,
+// DACs), which the Connect reads from the feature byte: what the Connect was told, they were told.
+// The customer option rules D/A Calibrate out before it looks at the profile.
+bool ReadsProfile(size_t entry, bool halvecor)
+{
+    static const size_t readers[] = {SEGround, SEUnipolar, SEBipolar, Differential, DARanges, DARamp, DACalibrate};
+    if (entry == DACalibrate && halvecor)
+        return false;
+    return std::find(std::begin(readers), std::end(readers), entry) != std::end(readers);
+}
+
+// What a panel was told: while it was testing, and at the Connect when it reads the profile.
+std::vector<TChaosLayer::TTold> ToldTo(const TChaosLayer& layer, size_t entry, bool halvecor)
+{
+    std::vector<TChaosLayer::TTold> told;
+    if (const auto own = layer.Told.find(entry); own != layer.Told.end())
+        told = own->second;
+    if (ReadsProfile(entry, halvecor))
+        told.insert(told.end(), layer.ToldAtConnect.begin(), layer.ToldAtConnect.end());
+    return told;
+}
 
 bool Excused(size_t entry, const TChaosLayer::TTold& told)
 {
@@ -185,7 +210,7 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
     }
 
     const TStationOperator::TBench bench{QStringLiteral("4711\tCHAOS%1\t%2\n").arg(plan.Run).arg(plan.Model),
-                                         plan.DacRanges};
+                                         plan.DacRanges, plan.ScopeAnswer};
     WatchdogDue = NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(RunDeadline + WindDownBound).count();
     TStationOperator op(windows, bench, RunDeadline);
     form->TestAllButton->click();
@@ -215,10 +240,7 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
         const std::string title = form->TestTable[i].TitleLabel->text().toStdString();
         if (plan.MustFail.count(i))
             Finding(tally, "false PASS", title + " passed on a board whose fault it must fail");
-        const auto told = layer.Told.find(i);
-        if (told == layer.Told.end())
-            continue;
-        for (const TChaosLayer::TTold& t : told->second) {
+        for (const TChaosLayer::TTold& t : ToldTo(layer, i, plan.Halvecor)) {
             if (!Excused(i, t)) {
                 Finding(tally, "false PASS", title + " passed after " + t.Function + " gave " + t.What,
                         title + " passed after " + t.Function + " gave a failure");

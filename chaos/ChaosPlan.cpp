@@ -205,6 +205,10 @@ std::string TRunPlan::Text() const
         for (int r : DacRanges)
             text += " " + std::to_string(r);
     }
+    if (ScopeAnswer == TPendingQuestion::IdNo)
+        text += " scope:No";
+    else if (ScopeAnswer != TPendingQuestion::IdYes)
+        text += " scope:unshown";
     return text + " | disturbances: " + Disturbances.Text();
 }
 
@@ -266,5 +270,20 @@ TRunPlan MakeRunPlan(uint64_t seed, int run)
     }
     if (draw.Chance(8))
         d.SilentFrom = 1 + static_cast<int>(draw.Below(CallsGuess));
+
+    // Drawn last, so that a seed's boards and disturbances stay what they were before it was drawn.
+    switch (draw.Below(6)) {
+    case 0:
+        plan.ScopeAnswer = TPendingQuestion::IdNo;
+        break;
+    case 1:
+        plan.ScopeAnswer = 0;
+        break;
+    default:
+        break;
+    }
+    // D/A Ramp's result is the operator's word on the scope, on every board it applies to.
+    if (profile.HasDacs && plan.ScopeAnswer != TPendingQuestion::IdYes)
+        plan.MustFail.insert(DARamp);
     return plan;
 }

@@ -5,6 +5,7 @@
 
 #include "devicelib/KorvexCodes.h"
 #include "e2e/PanelEntries.h"
+#include "station/TestContext.h"
 
 #include <QString>
 
@@ -42,7 +43,9 @@ struct TRunPlan {
     QString Model; // as the barcode names it
     bool Halvecor = false;
     std::array<int, DacCount> DacRanges{3, 3, 3, 3};
-    // Panels the simulator's faults must fail, whatever else happens.
+    // The operator's answer to the scope question: Yes, No, or 0 (the box could not be shown).
+    int32_t ScopeAnswer = TPendingQuestion::IdYes;
+    // Panels the simulator's faults (or the operator's answers) must fail, whatever else happens.
     std::set<size_t> MustFail;
     TDisturbances Disturbances;
 

@@ -1,5 +1,7 @@
 #include "devicelib/KorvexBinding.h"
 
+#include "testsupport/QStringPrinter.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -10,7 +12,7 @@
 
 namespace {
 
-void ExportedStub() {}
+void ExportedStub() { }
 
 TEST(KorvexBinding, ResolvesEveryFunctionByItsName)
 {

@@ -26,7 +26,21 @@ TStationOperator::TStationOperator(TStationWindows& windows, TBench bench, std::
     };
     FAnswers = {
         {"InformBox", clickBox(QMessageBox::Ok)},
-        {"AskBox", clickBox(QMessageBox::Yes)},
+        {"AskBox",
+         [this, clickBox](QWidget* window) {
+             switch (FBench.ScopeAnswer) {
+             case TPendingQuestion::IdYes:
+                 clickBox(QMessageBox::Yes)(window);
+                 break;
+             case TPendingQuestion::IdNo:
+                 clickBox(QMessageBox::No)(window);
+                 break;
+             default:
+                 // Closed by the program, not the operator: no button, the answer 0.
+                 static_cast<QMessageBox*>(window)->done(0);
+                 break;
+             }
+         }},
         // The scanner types into whatever has the focus, as a keyboard does.
         {"BarcodeForm",
          [this](QWidget* window) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devicelib/KorvexCodes.h"
+#include "station/TestContext.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
     struct TBench {
         QString Barcode; // item code, Tab, serial, Tab, model, Enter
         std::array<int, DacCount> DacRanges{3, 3, 3, 3};
+        // What the test hears from the scope question: Yes, No, or 0 when the box goes without
+        // an answer, as a box that cannot be shown answers.
+        int32_t ScopeAnswer = TPendingQuestion::IdYes;
     };
 
     // Starts polling at once. After `deadline` the operator gives up and closes the main window,

@@ -1,5 +1,7 @@
 #include "identity/BarcodeConfig.h"
 
+#include "testsupport/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace {

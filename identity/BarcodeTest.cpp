@@ -35,11 +35,16 @@ void BarcodeTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
     const TBarcodeScan scan = ctx.ScanBarcode(board.DeviceHandle);
-    if (!scan.Accepted)
+    // The log names an identity only when this run wrote all of it into the board.
+    const bool written = scan.Accepted && scan.Written;
+    if (!written)
         ctx.Fail(QStringLiteral("Barcode failure."));
     if (ctx.Failed) {
         ctx.Add(QStringLiteral("Barcode: Failed"));
-        AddLines(ctx, scan.ErrorStr);
+        if (scan.Accepted && !scan.Written)
+            ctx.Add(QStringLiteral("The scan wrote no identity into the board."));
+        else
+            AddLines(ctx, scan.ErrorStr);
     } else {
         ctx.Add(QStringLiteral("Barcode: Passed"));
         AddLines(ctx,

@@ -4,7 +4,8 @@
 #include "station/TestContext.h"
 
 // The Barcode test: the operator scans the board's barcode into the barcode dialog, which
-// writes the board's identity; the log shows the scan or why it failed.
+// writes the board's identity; the log shows the scan or why it failed. It passes only when the
+// dialog wrote the whole identity in this run.
 void BarcodeTest(TTestContext& ctx, const TBoard& board);
 
 // The window's caption after a scan: the station's own, with the board's model and serial

@@ -9,9 +9,11 @@
 
 #include <optional>
 
-// Decodes modelStr and, when the grammar accepts it, writes the submux count, then the model
-// (only if the count was written) and always the serial number, each through cr. The texts go
-// to the board as collected, 8-bit and NUL-terminated. Returns nothing when everything was
-// written, else the text of the last failure; a model the grammar rejects writes nothing.
+// Writes one scan's identity into the board through cr, or refuses it with no library call at
+// all: a model the grammar rejects, a model or serial number holding a NUL (it would reach the
+// board cut short), or no serial number (the board would get an empty one, or keep another's).
+// Otherwise writes the submux count, then the model (only if the count was written) and always
+// the serial number, 8-bit and NUL-terminated as collected. Returns nothing when all three were
+// written, else the text of the refusal or of the last failed write.
 std::optional<QString> ProgramIdentity(const TKorvexDrv& drv, KorvexHandle cr, const QByteArray& modelStr,
                                        const QByteArray& serialNumberStr);

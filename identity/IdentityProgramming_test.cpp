@@ -19,7 +19,7 @@ struct TProgrammingCase {
     const char* Failure; // null: everything written
 };
 
-TEST(ProgramIdentity, WritesCountThenModelThenSerialAndKeepsTheLastFailure)
+TEST(ProgramIdentity, WritesCountThenModelThenSerialOnlyForACompleteScanAndKeepsTheLastFailure)
 {
     const QByteArray model("Korvex-O16-128A");
     const std::string setCount = "BRD_SetNumberOfSubmuxes(h, 4)";
@@ -64,7 +64,19 @@ TEST(ProgramIdentity, WritesCountThenModelThenSerialAndKeepsTheLastFailure)
          {{"BRD_SetSerialNumber", 3}},
          {setCount, setModel, setSerial},
          "Error [3] sending serial number string [A1045720815C] to device"},
-        {"empty serial is still written", model, "", {}, {setCount, setModel, "BRD_SetSerialNumber(h, \"\")"}, nullptr},
+        // An empty serial number would erase the board's, or pass for one it never received.
+        {"no serial number: nothing written",
+         model,
+         "",
+         {},
+         {},
+         "No serial number in this scan; nothing sent to device"},
+        {"a model the grammar rejects is reported before a missing serial number",
+         "Korvex-O16",
+         "",
+         {},
+         {},
+         "Error parsing model: Failed to get enough model components [O16]"},
         {"scanner prefix goes to the board",
          "\\000027Korvex-O16-64-2",
          "S1",
@@ -79,18 +91,25 @@ TEST(ProgramIdentity, WritesCountThenModelThenSerialAndKeepsTheLastFailure)
          {"BRD_SetNumberOfSubmuxes(h, 1)", "BRD_SetModel(h, \"Korvex-16-m-\xc3\xa9\")",
           "BRD_SetSerialNumber(h, \"\xc2\xb5\x01\")"},
          nullptr},
-        {"a NUL would cut the serial short: not sent",
+        // A NUL would cut the text short on its way to the board: refused before any write.
+        {"a NUL in the serial number: nothing written",
          model,
          QByteArray("A10\0X", 5),
          {},
-         {setCount, setModel},
-         "Serial number string holds a NUL character; not sent to device"},
-        {"a NUL would cut the model short: not sent, serial still written",
+         {},
+         "Serial number string holds a NUL character; nothing sent to device"},
+        {"a NUL in the model: nothing written",
          QByteArray("Korvex-O16-128A-\0-9", 19),
          "A1045720815C",
          {},
-         {setCount, setSerial},
-         "Model number string holds a NUL character; not sent to device"},
+         {},
+         "Model number string holds a NUL character; nothing sent to device"},
+        {"a NUL in the model is reported before a missing serial number",
+         QByteArray("Korvex-O16-128A\0", 16),
+         "",
+         {},
+         {},
+         "Model number string holds a NUL character; nothing sent to device"},
     };
     for (const TProgrammingCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -48,7 +48,7 @@ void ScanAs(TScriptedContext& ctx, const TSimBoardFixture& sim, const QByteArray
     ctx.OnScanBarcode = [&sim, model, serial](KorvexHandle handle) {
         EXPECT_EQ(handle, sim.Board.DeviceHandle);
         const std::optional<QString> failure = ProgramIdentity(TSimBoardFixture::Drv(), handle, model, serial);
-        return TBarcodeScan{!failure, model, serial, failure.value_or(QString())};
+        return TBarcodeScan{!failure, model, serial, failure.value_or(QString()), !failure};
     };
 }
 

@@ -1,18 +1,13 @@
 #include "station/NumberFormats.h"
 
+#include "testsupport/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
-#include <ostream>
 #include <vector>
-
-// Readable failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,14 +1,8 @@
 #include "station/RangeText.h"
 
+#include "testsupport/QStringPrinter.h"
+
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -33,7 +33,8 @@ struct TBarcodeScan {
     bool Accepted = false; // the dialog closed with OK
     QByteArray ModelStr;   // 8-bit texts, as collected
     QByteArray SerialNumberStr;
-    QString ErrorStr; // the message of the last failure, if any
+    QString ErrorStr;     // the message of the last failure, if any
+    bool Written = false; // this scan wrote the submux count, the model and the serial number
 };
 
 class TTestContext {

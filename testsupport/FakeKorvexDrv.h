@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devicelib/KorvexBinding.h"
+#include "testsupport/QStringPrinter.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,8 +55,7 @@ public:
 #undef KORVEX_FUNCTION
 
 private:
-    template <typename... A>
-    void Log(const char* name, A... args);
+    template <typename... A> void Log(const char* name, A... args);
     uint32_t StatusOf(const char* name) const;
 
     TKorvexDrv FDrv;

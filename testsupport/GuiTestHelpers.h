@@ -1,6 +1,8 @@
 // Helpers for tests that drive real widgets offscreen.
 #pragma once
 
+#include "testsupport/QStringPrinter.h"
+
 #include <QString>
 
 #include <chrono>

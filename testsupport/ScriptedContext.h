@@ -3,6 +3,7 @@
 #pragma once
 
 #include "station/TestContext.h"
+#include "testsupport/QStringPrinter.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,8 @@
 // tests' business, so a line is often checked by its start.
 #pragma once
 
+#include "testsupport/QStringPrinter.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>

@@ -188,15 +188,15 @@ void ADCalibrateTest(TTestContext& ctx, const TBoard& board)
         && SetupCallOk(ctx, board.Drv.ADC_SetChScan(h, 0, 0), "ADC_SetChScan", lead)
         && SetupCallOk(ctx, board.Drv.ADC_SetOversample(h, 254), "ADC_SetOversample", lead))
         TAdCalibration(ctx, board).CalibrateRanges();
-    // However the ranges ended, no half-written calibration stays in the board.
-    if (ctx.Failed) {
-        ResetAdcRangeCals(board); // the test has failed already; its status adds nothing
-        ctx.Add(QStringLiteral("Reset unfinished cal."));
-    }
-    // Putting the source switch back matters only to a test that passes: a failed one has said why.
+    // Ranges that all passed still fail when the source switch will not go back: the board would
+    // go on reading its internal sources through a calibration no run has finished.
     if (!ctx.Failed)
         SetupCallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead);
-    else
+    // However the run ended, no half-written calibration stays in the board.
+    if (ctx.Failed) {
+        ResetAdcRangeCals(board); // the test has failed already; these statuses add nothing
+        ctx.Add(QStringLiteral("Reset unfinished cal."));
         board.Drv.ADC_SetCalMode(h, CalModeOff);
+    }
     EndTest(ctx);
 }

@@ -3,11 +3,12 @@
 #include "procedures/adc/ADCalibrate.h"
 
 #include "devicelib/KorvexCodes.h"
-#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"
+#include "testsupport/DrvInterposer.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimTestLines.h"
 
 #include <vector>
 
@@ -103,6 +104,43 @@ TEST(ADCalibrateOnSim, FaultsFailAndLeaveTheBoardUncalibrated)
             EXPECT_NEAR(ReadSource(sim.Board, 1, CalModeBipGround), rawGround, 0.002);
         }
     }
+}
+
+// The simulated board with a source switch that will not go back to the input leads: every
+// other call reaches the board.
+class TCalModeOffRefused : public TDrvInterposer {
+public:
+    using TDrvInterposer::TDrvInterposer;
+    uint32_t ADC_SetCalMode(KorvexHandle handle, uint32_t mode) override
+    {
+        return mode == CalModeOff ? 9u : TDrvInterposer::ADC_SetCalMode(handle, mode);
+    }
+};
+
+TEST(ADCalibrateOnSim, RefusedFinalCalModeLeavesTheBoardUncalibrated)
+{
+    DecimalSeparator = QLatin1Char('.');
+    TSimBoardFixture sim(QStringLiteral("sim-16"));
+    ASSERT_TRUE(sim.Connected());
+    // In ±1 V a calibration moves the ground by a millivolt or more and the reference's height
+    // above it by several: both are far above the noise.
+    constexpr uint32_t Range = 7;
+    const double rawGround = ReadSource(sim.Board, Range, CalModeBipGround);
+    const double rawHeight = ReadSource(sim.Board, Range, CalModeBipRef) - rawGround;
+
+    TCalModeOffRefused refusing(TSimBoardFixture::Drv());
+    TBoard board(refusing.Drv());
+    board.DeviceHandle = sim.Board.DeviceHandle;
+    board.ChannelCount = sim.Board.ChannelCount;
+    TScriptedContext ctx;
+    ADCalibrateTest(ctx, board);
+    EXPECT_TRUE(LinesStartWith(
+        ctx.Lines, GoodLines() + QStringList{"Fail: Error 9 from ADC_SetCalMode.", "Reset unfinished cal."}));
+    EXPECT_EQ(ctx.State(), tsFail);
+
+    const double ground = ReadSource(sim.Board, Range, CalModeBipGround);
+    EXPECT_NEAR(ground, rawGround, 0.0002);
+    EXPECT_NEAR(ReadSource(sim.Board, Range, CalModeBipRef) - ground, rawHeight, 0.0002);
 }
 
 TEST(ADCalibrateOnSim, BoardThatStopsAnsweringMidwayFailsWithoutHanging)

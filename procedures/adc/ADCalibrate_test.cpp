@@ -262,6 +262,33 @@ TEST_F(ADCalibrate, CalibrationTheBoardRefusesToStoreFails)
     EXPECT_TRUE(SlotsAtIdentity());
 }
 
+// Every range calibrated, then the source switch refuses to go back to the input leads: the run
+// fails, and the calibration it wrote does not stay in the board.
+TEST_F(ADCalibrate, RefusedFinalCalModeFailsAndResetsEverySlot)
+{
+    Fake.On.ADC_SetCalMode = [this](KorvexHandle, uint32_t mode) {
+        if (mode == CalModeOff)
+            return 7u;
+        Mode = mode;
+        return 0u;
+    };
+    QStringList expected = GoodLines(DefaultOffsets, 8);
+    expected << "Fail: Error 7 from ADC_SetCalMode."
+             << "Reset unfinished cal.";
+    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsFail}));
+    EXPECT_TRUE(SlotsAtIdentity());
+    // The refused call, the reset of every slot, and one more try at the source switch.
+    const std::vector<std::string> calls = Fake.Calls();
+    ASSERT_GE(calls.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 10, calls.end()),
+              (std::vector<std::string>{"ADC_SetCalMode(h, 0)", "ADC_SetRangeCal(h, 0, 1, 0)",
+                                        "ADC_SetRangeCal(h, 1, 1, 0)", "ADC_SetRangeCal(h, 2, 1, 0)",
+                                        "ADC_SetRangeCal(h, 3, 1, 0)", "ADC_SetRangeCal(h, 4, 1, 0)",
+                                        "ADC_SetRangeCal(h, 5, 1, 0)", "ADC_SetRangeCal(h, 6, 1, 0)",
+                                        "ADC_SetRangeCal(h, 7, 1, 0)", "ADC_SetCalMode(h, 0)"}));
+}
+
 TEST_F(ADCalibrate, RefusedSetUpCallFailsBeforeAnyScan)
 {
     for (const char* function : {"ADC_SetDifferential", "ADC_SetChScan", "ADC_SetOversample"}) {

@@ -10,7 +10,17 @@ QString FormatSignedHundredths(double volts)
 {
     if (std::isnan(volts))
         return QStringLiteral("NAN");
-    const double hundredths = std::nearbyint(volts * 100); // halves to even
+    // volts x 100 rounded once, halves to even. The product in doubles is rounded already, and
+    // can land on a half that the exact product misses by a hair (0.015 x 100 gives 1.5; the
+    // exact product lies just below): the product's rounding error, which fma gives exactly,
+    // then says which way that half goes. Off a half the two products round alike.
+    const double product = volts * 100;
+    double hundredths = std::nearbyint(product); // halves to even
+    if (std::fabs(product - hundredths) == 0.5) {
+        const double error = std::fma(volts, 100.0, -product); // exact product minus product
+        if (error != 0)
+            hundredths = product + std::copysign(0.5, error);
+    }
     if (hundredths > 2147483647.0)
         return QStringLiteral("+OVER");
     if (hundredths < -2147483648.0)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -25,9 +26,18 @@ TEST(FormatSignedHundredths, SignUnitsAndTwoDecimals)
         {-10.0, "-10.00"},
         {2.5, "+2.50"},
         {0.125, "+0.12"},
+        // The exact product decides, never the double one: 0.015 x 100 is just below 1.5 and
+        // 0.005 x 100 just above 0.5, though both products read as halves in doubles.
+        {0.015, "+0.01"},
+        {-0.015, "-0.01"},
+        {0.005, "+0.01"},
+        {-0.005, "-0.01"},
+        {2.675, "+2.67"},
+        {1.115, "+1.11"},
         {0.135, "+0.14"},
-        {-0.005, "±0.00"},
-        {0.015, "+0.02"},
+        // A product that is a half exactly goes to the even neighbour, either way.
+        {0.375, "+0.38"},
+        {-0.125, "-0.12"},
         {21474836.47, "+21474836.47"},
         {-21474836.48, "-21474836.48"},
         {21474836.48, "+OVER"},
@@ -38,6 +48,30 @@ TEST(FormatSignedHundredths, SignUnitsAndTwoDecimals)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FormatSignedHundredths(c.Volts), QString::fromUtf8(c.Text)) << c.Volts;
+}
+
+// Every reading near a half hundredth, against the product formed in 64-bit extended precision,
+// which holds a double times 100 exactly where the platform has it.
+TEST(FormatSignedHundredths, HalvesFollowTheExactProduct)
+{
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        GTEST_SKIP() << "no long double that holds the exact product here";
+    } else {
+        int halvesInDoubles = 0;
+        for (int k = -100000; k <= 100000; ++k) {
+            const double volts = (k + 0.5) / 100; // the double nearest a half hundredth
+            const long double exact = std::nearbyintl(static_cast<long double>(volts) * 100);
+            const auto n = static_cast<long long>(exact);
+            const QString text = (n == 0      ? QStringLiteral("\u00B1")
+                                      : n > 0 ? QStringLiteral("+")
+                                              : QStringLiteral("-"))
+                + QString::number(std::llabs(n) / 100) + QLatin1Char('.')
+                + QString::number(std::llabs(n) % 100).rightJustified(2, QLatin1Char('0'));
+            ASSERT_EQ(FormatSignedHundredths(volts), text) << volts;
+            halvesInDoubles += std::fabs(volts * 100 - std::nearbyint(volts * 100)) == 0.5;
+        }
+        EXPECT_GT(halvesInDoubles, 1000) << "the sweep reaches the products that doubles round onto a half";
+    }
 }
 
 TEST(CyclicColumnCount, OnePerSixteenChannelsAndOneMore)

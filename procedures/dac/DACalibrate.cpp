@@ -82,7 +82,11 @@ void TDacCalibration::Run()
     for (int32_t dac = 0; dac < DacCount; ++dac) {
         // Cleared for each DAC: a read that fails must not pass on the previous DAC's range.
         uint32_t code = 0;
-        FBoard.Drv.DAC_GetRange(FHandle, dac, &code, 0, 0); // a failed read leaves code 0, refused below
+        if (const uint32_t error = FBoard.Drv.DAC_GetRange(FHandle, dac, &code, 0, 0); error != 0) {
+            // The board said why: its status, not the code it never gave, is the failure.
+            FCtx.Fail(QStringLiteral("Error %1 from DAC_GetRange.").arg(error));
+            break;
+        }
         const TRangeCode* known = FindRangeCode(code);
         if (known == nullptr) {
             FCtx.Fail(QStringLiteral("Invalid range code %1 on DAC %2.")

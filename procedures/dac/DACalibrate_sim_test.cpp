@@ -1,6 +1,7 @@
 // D/A Calibrate end to end on the simulated board: DAC i wired to input i through the jig.
 #include "procedures/dac/DACalibrate.h"
 
+#include "procedures/adc/ADCalibrate.h"
 #include "procedures/dac/DARamp.h"
 #include "procedures/dac/DARanges.h"
 
@@ -12,11 +13,6 @@
 
 #include <array>
 #include <string>
-
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -138,7 +134,7 @@ TEST(DACalibrateOnSimFaults, EachDacFaultFailsWithTheLinesATechnicianReads)
         // Failing library calls.
         {"sim-64/fail:ADC_Reset=7", {"Error 7 from ADC_Reset.", failed}},
         {"sim-16/fail:DAC_SetChCal=4294967295", {"Error 4294967295 from DAC_SetChCal.", failed}},
-        {"sim-64/fail:DAC_GetRange=2", {"Invalid range code 0 on DAC 0.", "Reading max-scale…", failed}},
+        {"sim-64/fail:DAC_GetRange=2", {"Error 2 from DAC_GetRange.", "Reading max-scale…", failed}},
         // The refused output ends the test before its readings are taken.
         {"sim-64/fail:DAC_OutputCounts=4", {"Reading max-scale…", "Error 4 from DAC_OutputCounts.", failed}},
         {"sim-16/fail:ADC_ImmediateGetScanRaw=6",
@@ -157,6 +153,52 @@ TEST(DACalibrateOnSimFaults, EachDacFaultFailsWithTheLinesATechnicianReads)
         ASSERT_EQ(lines.size(), c.Prefixes.size()) << lines.join('\n').toStdString();
         for (int i = 0; i < c.Prefixes.size(); ++i)
             EXPECT_TRUE(lines[i].startsWith(c.Prefixes[i])) << lines[i].toStdString();
+    }
+}
+
+// D/A Calibrate reads the DACs through the converter, which a failed A/D Calibrate leaves
+// uncalibrated: a gain error there fails D/A Calibrate too (in a bipolar range from about 1.5 %,
+// in a unipolar one from about 5 %).
+// The other faults A/D Calibrate fails on do not reach it, and a gain A/D Calibrate corrected
+// passes.
+TEST(DACalibrateOnSimFaults, AfterAFailedADCalibrateAConverterGainErrorFailsItToo)
+{
+    struct TCase {
+        const char* Host;
+        bool ADCalibrateFirst;
+        TTestState ADCalibrate; // when run first
+        bool Passes;
+    };
+    const TCase cases[] = {
+        {"sim-64/adc-gain:-3", true, tsFail, false},
+        {"sim-16/adc-gain:7", true, tsFail, false},
+        {"sim-64/dac-range:pm5/adc-gain:-3", true, tsFail, false},
+        // A unipolar range shows a gain error only beyond about 5 %.
+        {"sim-64/dac-range:0-10/adc-gain:7", true, tsFail, false},
+        {"sim-64/dac-range:0-10/adc-gain:-3", true, tsFail, true},
+        {"sim-64/ref:0.85", true, tsFail, true},
+        {"sim-16/gnd:0.03", true, tsFail, true},
+        {"sim-64/adc-offset:0.02", true, tsFail, true},
+        {"sim-64/adc-gain:3", true, tsPass, true},
+        {"sim-64/adc-gain:3", false, tsUntested, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Host) + (c.ADCalibrateFirst ? " after A/D Calibrate" : " alone"));
+        TSimBoardFixture sim(QString::fromLatin1(c.Host));
+        ASSERT_TRUE(sim.Connected());
+        if (c.ADCalibrateFirst) {
+            TScriptedContext ad;
+            ADCalibrateTest(ad, sim.Board);
+            ASSERT_EQ(ad.State(), c.ADCalibrate);
+        }
+        const QStringList lines = RunOn(sim);
+        if (c.Passes) {
+            ExpectPassingLog(lines);
+        } else {
+            EXPECT_EQ(lines.last(), QStringLiteral("D/A Calibrate: Failed"));
+            EXPECT_TRUE(AfterBlocks(lines).first().contains(QStringLiteral("-scale cal fail.")))
+                << lines.join('\n').toStdString();
+        }
     }
 }
 

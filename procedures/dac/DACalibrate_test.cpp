@@ -15,11 +15,6 @@
 #include <string>
 #include <vector>
 
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 constexpr uint32_t CodePm10 = 0x3031E142;
@@ -61,7 +56,7 @@ protected:
         Board.ChannelCount = 16;
         Fake.On.DAC_GetRange = [this](KorvexHandle, int32_t dac, uint32_t* code, uint32_t, uint32_t) {
             if (GetRangeFails(dac))
-                return 2u; // and writes nothing
+                return GetRangeStatus; // and writes nothing
             *code = Ranges[static_cast<size_t>(dac)];
             return 0u;
         };
@@ -138,6 +133,7 @@ protected:
     bool CalWritten = false;
     std::function<std::optional<uint32_t>(size_t ch, int scan)> EntryOverride;
     std::function<bool(int32_t dac)> GetRangeFails = [](int32_t) { return false; };
+    uint32_t GetRangeStatus = 2;
     uint32_t ChCalStatus = 0;
     uint32_t AllCalStatus = 0;
     int FailScansFrom = 1 << 30;
@@ -283,10 +279,25 @@ TEST_F(DACalibrate, UnknownRangeCodeStopsAfterTheMaxScaleReading)
     }
 }
 
-TEST_F(DACalibrate, RangeReadThatFailsDoesNotTakeThePreviousDacsRange)
+TEST_F(DACalibrate, RefusedRangeReadReportsItsStatusAndStopsAfterTheMaxScaleReading)
 {
-    GetRangeFails = [](int32_t dac) { return dac == 2; };
-    EXPECT_EQ(Run(), (QStringList{"Invalid range code 0 on DAC 2.", "Reading max-scale…", Failed}));
+    struct TCase {
+        uint32_t Status;
+        const char* Line;
+    };
+    const TCase cases[] = {{2, "Error 2 from DAC_GetRange."}, {4294967295u, "Error 4294967295 from DAC_GetRange."}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        Fake.ClearCalls();
+        GetRangeStatus = c.Status;
+        GetRangeFails = [](int32_t dac) { return dac == 2; };
+        EXPECT_EQ(Run(), (QStringList{c.Line, "Reading max-scale…", Failed}));
+        EXPECT_EQ(Ctx.State(), tsFail);
+        // DACs 0 and 1 got their inputs' ranges; DAC 2's input did not take DAC 1's.
+        EXPECT_EQ(Fake.CallsOf("ADC_SetRange").size(), 2u);
+        EXPECT_EQ(Fake.CallsOf("DAC_GetRange").size(), 3u);
+        EXPECT_TRUE(Fake.CallsOf("DAC_SetAllCal").empty());
+    }
 }
 
 struct TReadingFailure {

@@ -9,11 +9,6 @@
 
 #include <vector>
 
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // The voltages on inputs 0-3, read in the ±10 V range channel by channel (a range set on one

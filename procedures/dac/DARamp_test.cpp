@@ -9,11 +9,6 @@
 #include <functional>
 #include <vector>
 
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // One DAC_OutputNCounts call as the board saw it: when, and the four counts.

@@ -9,11 +9,6 @@
 
 #include <optional>
 
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 std::array<uint32_t, DacCount> RecordedRanges(const TSimBoardFixture& sim)

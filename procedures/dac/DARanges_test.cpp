@@ -10,11 +10,6 @@
 #include <optional>
 #include <string>
 
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // The codes as the board's documentation spells them, byte by byte.
