@@ -1,6 +1,5 @@
 #include "CyclicMonitor.h"
 
-#include "MainUnit.h"
 #include "TheseUtils.h"
 #include "procedures/adc/CyclicAcquisition.h"
 
@@ -11,8 +10,12 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
-TCyclicMonitor::TCyclicMonitor(TMainForm& form) : QObject(&form), FForm(form), FList(form.CyclicList)
+TCyclicMonitor::TCyclicMonitor(const TBoard& board, const TControls& controls, std::function<bool()> busy,
+                               std::function<bool()> closing, QObject* parent)
+    : QObject(parent), FBoard(board), FList(controls.List), FGoButton(controls.GoButton),
+      FStopButton(controls.StopButton), FBusy(std::move(busy)), FClosing(std::move(closing))
 {
     QListWidget* list = FList;
     list->setViewMode(QListView::ListMode);
@@ -72,9 +75,9 @@ void TCyclicMonitor::ShowNow()
 
 void TCyclicMonitor::Go()
 {
-    if (!FForm.Board.DeviceHandle || FRunning || FForm.TestRunning() || FForm.Closing())
+    if (!FBoard.DeviceHandle || FRunning || FBusy() || FClosing())
         return;
-    TCyclicAcquisition acquisition(FForm.Board);
+    TCyclicAcquisition acquisition(FBoard);
     if (acquisition.ChannelCount() < 1) {
         // A profile that could not be read: there is nothing to scan.
         ShowText({QStringLiteral("No input channels to show: the board's channel count is %1.")
@@ -85,14 +88,14 @@ void TCyclicMonitor::Go()
     FRunning = true;
     // Cleared before Stop can be clicked, so that no click is lost.
     CyclicStopFlag = false;
-    FForm.CyclicStopButton->setEnabled(true);
-    GiveFocus(FForm.CyclicStopButton);
-    FForm.CyclicGoButton->setEnabled(false);
+    FStopButton->setEnabled(true);
+    GiveFocus(FStopButton);
+    FGoButton->setEnabled(false);
     FList->clear();
     SetColumns(CyclicColumnCount(acquisition.ChannelCount()));
     QCoreApplication::processEvents();
 
-    if (!FForm.Closing()) {
+    if (!FClosing()) {
         if (!acquisition.Begin()) {
             ShowText(acquisition.Lines());
         } else {
@@ -112,7 +115,7 @@ void TCyclicMonitor::Go()
                 }
                 QCoreApplication::processEvents();
                 // Closing the window ends the monitor too: the program is on its way out.
-                if (CyclicStopFlag || FForm.Closing())
+                if (CyclicStopFlag || FClosing())
                     break;
             }
         }
@@ -120,8 +123,8 @@ void TCyclicMonitor::Go()
     // The last pass stays shown.
     ShowNow();
     // The acquisition is left running in the board; the list keeps its last content.
-    FForm.CyclicGoButton->setEnabled(true);
-    GiveFocus(FForm.CyclicGoButton);
-    FForm.CyclicStopButton->setEnabled(false);
+    FGoButton->setEnabled(true);
+    GiveFocus(FGoButton);
+    FStopButton->setEnabled(false);
     FRunning = false;
 }

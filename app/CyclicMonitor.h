@@ -3,11 +3,15 @@
 // once per pass, so other buttons (a test, Disconnect, closing the window) run inside it.
 #pragma once
 
+#include "station/Board.h"
+
 #include <QObject>
 
+#include <functional>
+
 class QListWidget;
+class QPushButton;
 class QWidget;
-class TMainForm;
 
 class TCyclicMonitor : public QObject {
     Q_OBJECT
@@ -17,8 +21,18 @@ public:
     // The least time between two pictures of the list while it runs (50 a second at most).
     static constexpr int FrameMs = 20;
 
-    // Gives the form's list its look: fixed-height lines flowing down, then into the next column.
-    explicit TCyclicMonitor(TMainForm& form);
+    // The panel's controls that the monitor runs.
+    struct TControls {
+        QListWidget* List;
+        QPushButton* GoButton;
+        QPushButton* StopButton;
+    };
+
+    // Gives the list its look: fixed-height lines flowing down, then into the next column. The
+    // board, the controls and the questions outlive the monitor: busy() is true while a test
+    // runs, closing() once the station is on its way out.
+    TCyclicMonitor(const TBoard& board, const TControls& controls, std::function<bool()> busy,
+                   std::function<bool()> closing, QObject* parent = nullptr);
 
     // Go: runs the monitor and returns once it stops. Does nothing while disconnected, while a
     // test runs (it would change the converter under the test) or while the monitor runs.
@@ -40,8 +54,12 @@ private:
     // Lays the list out and lets it be painted.
     void ShowNow();
 
-    TMainForm& FForm;
-    QListWidget* FList; // the form's CyclicList, which this monitor fills
+    const TBoard& FBoard;
+    QListWidget* FList; // the panel's CyclicList, which this monitor fills
+    QPushButton* FGoButton;
+    QPushButton* FStopButton;
+    std::function<bool()> FBusy;
+    std::function<bool()> FClosing;
     QWidget* FViewport; // the list's viewport, whose width the columns share
     int FColumns = 1;
     bool FRunning = false;

@@ -2,20 +2,9 @@
 #include "AnchorPanel.h"
 #include "MainUnit.h"
 #include "Memo.h"
+#include "PanelTable.h"
 #include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
-#include "identity/BarcodeTest.h"
-#include "procedures/adc/ADCalibrate.h"
-#include "procedures/adc/ADDifferential.h"
-#include "procedures/adc/ADSEBipolar.h"
-#include "procedures/adc/ADSEGround.h"
-#include "procedures/adc/ADSEUnipolar.h"
-#include "procedures/adc/CalibrationVoltages.h"
-#include "procedures/dac/DACalibrate.h"
-#include "procedures/dac/DARamp.h"
-#include "procedures/dac/DARanges.h"
-#include "procedures/dio/DIOLoopback.h"
-#include "procedures/dio/DIOPullup.h"
 #include "station/StationCaption.h"
 
 #include <QCheckBox>
@@ -29,30 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The test panels in panel order: names, captions, sizes, and the procedure each one runs.
-struct TPanelDesign {
-    const char* Prefix;
-    const char* Title;
-    int FullHeight;
-    int MemoHeight;
-    void (*Procedure)(TTestContext&, const TBoard&); // null: not built yet
-};
-
-const TPanelDesign PanelDesigns[] = {
-    {"Barcode", "Barcode", 193, 145, &BarcodeTest},
-    {"DIOPullup", "DIO Pullup", 193, 145, &DIOPullupTest},
-    {"DIOLoopback", "DIO Loopback", 193, 145, &DIOLoopbackTest},
-    {"CalibrationVoltages", "Calibration Voltages", 193, 145, &CalibrationVoltagesTest},
-    {"ADSEGround", "A/D SE Ground (Bipolar)", 307, 260, &ADSEGroundTest},
-    {"ADSEUnipolar", "A/D SE Unipolar", 307, 260, &ADSEUnipolarTest},
-    {"ADSEBipolar", "A/D SE Bipolar", 288, 244, &ADSEBipolarTest},
-    {"ADDifferential", "A/D Differential (Bipolar)", 193, 145, &ADDifferentialTest},
-    {"ADCalibrate", "A/D Calibrate", 193, 145, &ADCalibrateTest},
-    {"DARanges", "D/A Ranges", 193, 145, &DARangesTest},
-    {"DARamp", "D/A Ramp", 193, 145, &DARampTest},
-    {"DACalibrate", "D/A Calibrate", 193, 145, &DACalibrateTest},
-};
 
 template <typename T>
 T* Place(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h)
@@ -114,10 +79,6 @@ void TMainForm::BuildLayout()
     DetectFrame->setObjectName(QStringLiteral("DetectFrame"));
     DetectFrame->setFixedHeight(56);
     stack->addWidget(DetectFrame);
-    // In this window the Redetect button goes through the window's own handler.
-    DetectFrame->DisconnectOwnRedetectHandler();
-    connect(DetectFrame->RedetectButton, &QPushButton::clicked, this,
-            [this] { DetectFrameRedetectButtonClick(DetectFrame->RedetectButton); });
 
     MasterPanel = NewPanel(ClientArea, QStringLiteral("MasterPanel"), 41);
     Label9 = Place<QLabel>(MasterPanel, QStringLiteral("Label9"), QStringLiteral("Connecting…"), 8, 8, 73, 25);
@@ -138,7 +99,8 @@ void TMainForm::BuildLayout()
     connect(DisconnectButton, &QPushButton::clicked, this, &TMainForm::DisconnectButtonClick);
     connect(TestAllButton, &QPushButton::clicked, this, &TMainForm::TestAllButtonClick);
 
-    for (size_t n = 0; n < std::size(PanelDesigns); ++n) {
+    TestTable.clear();
+    for (size_t n = 0; n < PanelDesigns.size(); ++n) {
         const TPanelDesign& design = PanelDesigns[n];
         const QString prefix = QString::fromLatin1(design.Prefix);
         TAnchorPanel* panel = NewPanel(ClientArea, PanelName(static_cast<int>(n)), design.FullHeight);
@@ -159,9 +121,17 @@ void TMainForm::BuildLayout()
         panel->AnchorRight(result);
         panel->StretchWidth(memo);
         connect(go, &QPushButton::clicked, this, [this, go] { GoButtonClick(go); });
-        FPanelProcedures.push_back(design.Procedure ? TTestProcedure(design.Procedure) : TTestProcedure());
         connect(details, &QToolButton::clicked, this, [this, details] { DetailButtonClick(details); });
         stack->addWidget(panel);
+        TTestData entry;
+        entry.TestPanel = panel;
+        entry.TitleLabel = title;
+        entry.TestButton = go;
+        entry.DetailButton = details;
+        entry.ResultLabel = result;
+        entry.ResultMemo = memo;
+        entry.Procedure = design.Procedure ? TTestProcedure(design.Procedure) : TTestProcedure();
+        TestTable.push_back(entry);
     }
 
     CyclicPanel = NewPanel(ClientArea, QStringLiteral("CyclicPanel"), 265);

@@ -6,6 +6,7 @@
 #include "CyclicMonitor.h"
 #include "Memo.h"
 #include "PanelContext.h"
+#include "PanelTable.h"
 #include "RunBinding.h"
 #include "Tags.h"
 #include "TheseUtils.h"
@@ -36,7 +37,9 @@ TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), 
 {
     FCaption = QString::fromLatin1(StationCaption);
     BuildLayout();
-    CyclicMonitor = new TCyclicMonitor(*this);
+    CyclicMonitor = new TCyclicMonitor(
+        Board, {CyclicList, CyclicGoButton, CyclicStopButton}, [this] { return TestRunning(); },
+        [this] { return Closing(); }, this);
     FormCreate();
     // A failed scan is said in the caption (the list alone would just stay empty); a good one
     // takes that back.
@@ -52,27 +55,11 @@ void TMainForm::FormCreate()
     UseSystemFont(font);
     setFont(font);
 
-    TestTable.clear();
-    for (int i = 0;; ++i) {
-        QWidget* panel = nullptr;
-        const QString name = PanelName(i);
-        for (QObject* child : ClientArea->children()) {
-            auto* widget = qobject_cast<QWidget*>(child);
-            if (widget && widget->objectName().compare(name, Qt::CaseInsensitive) == 0) {
-                panel = widget;
-                break;
-            }
-        }
-        if (!panel)
-            break;
-        TTestData entry;
-        entry.TestPanel = qobject_cast<QFrame*>(panel);
-        entry.TitleLabel = qobject_cast<QLabel*>(FindChildByNameSuffix(panel, QStringLiteral("TitleLabel")));
-        entry.TestButton = qobject_cast<QPushButton*>(FindChildOfClass(panel, QPushButton::staticMetaObject));
-        entry.DetailButton = qobject_cast<QToolButton*>(FindChildOfClass(panel, QToolButton::staticMetaObject));
-        entry.ResultLabel = qobject_cast<QLabel*>(FindChildByNameSuffix(panel, QStringLiteral("ResultLabel")));
-        entry.ResultMemo = qobject_cast<TMemo*>(FindChildOfClass(panel, TMemo::staticMetaObject));
-        entry.Procedure = static_cast<size_t>(i) < FPanelProcedures.size() ? FPanelProcedures[i] : nullptr;
+    // The entries as the layout made them: panels, controls and procedures from the panel table.
+    for (size_t n = 0; n < TestTable.size(); ++n) {
+        const int i = static_cast<int>(n);
+        TTestData& entry = TestTable[n];
+        QWidget* panel = entry.TestPanel;
         SetTag(panel, panel->height());
         if (entry.TestButton)
             SetTag(entry.TestButton, i);
@@ -84,7 +71,6 @@ void TMainForm::FormCreate()
             entry.ResultMemo->setReadOnly(true);
         panel->setFixedHeight(CollapsedHeight);
         entry.TestState = tsUntested;
-        TestTable.push_back(entry);
         ShowTestState(i);
     }
     UpdateRunControls();
@@ -292,11 +278,6 @@ void TMainForm::TestAllButtonClick()
         PaintStateLabel(MasterResultLabel, tsPass);
 }
 
-void TMainForm::DetectFrameRedetectButtonClick(QObject* sender)
-{
-    DetectFrame->RedetectButtonClick(sender);
-}
-
 void TMainForm::GoButtonClick(QObject* sender)
 {
     const int i = Tag(sender);
@@ -366,6 +347,6 @@ void TMainForm::Button1Click()
     // It writes into the board: never between a running test's calls.
     if (FTestRunning || FClosing)
         return;
-    TPanelContext ctx(*this, BarcodeEntry);
+    TPanelContext ctx(*this, Barcode);
     IdentityReadBack(ctx, Board);
 }

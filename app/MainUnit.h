@@ -45,8 +45,6 @@ class TMainForm : public QWidget {
     Q_OBJECT
 public:
     static constexpr int CollapsedHeight = 41;
-    // The Barcode panel's entry.
-    static constexpr size_t BarcodeEntry = 0;
 
     explicit TMainForm(const TKorvexDrv& drv, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -91,7 +89,6 @@ public:
     void ConnectButtonClick();
     void DisconnectButtonClick();
     void TestAllButtonClick();
-    void DetectFrameRedetectButtonClick(QObject* sender);
 
     // A Test button's click: runs the test of the entry in the button's Tag.
     void GoButtonClick(QObject* sender);
@@ -142,6 +139,4 @@ private:
     TRunBinding* FRun = nullptr;
     QString FCaption;
     QString FProblem;
-    // The procedure of each test panel, in panel order, as the panel table names them.
-    std::vector<TTestProcedure> FPanelProcedures;
 };

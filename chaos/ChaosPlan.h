@@ -4,7 +4,7 @@
 #pragma once
 
 #include "devicelib/KorvexCodes.h"
-#include "e2e/PanelEntries.h"
+#include "app/PanelTable.h"
 #include "station/TestContext.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // What a person sees: the station's real windows on a real X display (scripts/run-screen-tests
 // starts one, with a window manager, at 1920 x 1080) and the pixels the X server holds, read back
 // from its root window. The offscreen suites read the widgets' models; these read the screen.
-#include "PanelEntries.h"
+#include "app/PanelTable.h"
 #include "StationOperator.h"
 
 #include "app/BarcodeUnit.h"

@@ -1,7 +1,7 @@
 // Test All as a technician runs it: the station's real windows on the simulated board library,
 // loaded as the station loads it; the scan lists the hosts, the operator picks or types one,
 // connects and presses Test All, and a scripted operator answers every prompt on screen.
-#include "PanelEntries.h"
+#include "app/PanelTable.h"
 #include "StationOperator.h"
 
 #include "app/BlurbUnit.h"

@@ -1,0 +1,39 @@
+// The station's test panels, in panel order: each one's number, names, caption, designed sizes and
+// the procedure its Test button and Test All run. The one place that holds them: the window lays
+// its panels out from it, and the tests and the programs that run the whole station read panels
+// by these numbers.
+#pragma once
+
+#include "station/Board.h"
+#include "station/TestContext.h"
+
+#include <array>
+#include <cstddef>
+
+enum TEntry : size_t {
+    Barcode,
+    DioPullup,
+    DioLoopback,
+    CalibrationVoltages,
+    SEGround,
+    SEUnipolar,
+    SEBipolar,
+    Differential,
+    ADCalibrate,
+    DARanges,
+    DARamp,
+    DACalibrate,
+    EntryCount
+};
+
+struct TPanelDesign {
+    TEntry Entry;
+    const char* Prefix; // of the controls' names: Prefix + "GoButton", …
+    const char* Title;
+    int FullHeight;
+    int MemoHeight;
+    void (*Procedure)(TTestContext&, const TBoard&);
+};
+
+// PanelDesigns[e] is entry e's panel.
+extern const std::array<TPanelDesign, EntryCount> PanelDesigns;
