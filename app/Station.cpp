@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -102,10 +103,15 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
 
     static TKorvexDrv drv;
     QString error;
-    if (!LoadKorvexDrv(QApplication::applicationDirPath(), drv, error)) {
+    QString loadedFrom;
+    if (!LoadKorvexDrv(QApplication::applicationDirPath(), drv, error, &loadedFrom)) {
+        // Also on stderr: a start from a terminal or a script keeps the reason after the box is gone.
+        std::fprintf(stderr, "korvextest: %s\n", qPrintable(error));
         QMessageBox::critical(nullptr, QStringLiteral("KorvexTest"), error);
         return 1;
     }
+    // Which library answers: the maker's, or our simulator through the menu entry's override.
+    std::fprintf(stderr, "korvextest: board library KorvexDrv from %s\n", qPrintable(loadedFrom));
     TStationWindows windows;
     windows.MainForm = std::make_unique<TMainForm>(drv);
     if (beforeShow)

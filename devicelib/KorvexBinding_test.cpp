@@ -10,7 +10,7 @@
 
 namespace {
 
-void ExportedStub() {}
+void ExportedStub() { }
 
 TEST(KorvexBinding, ResolvesEveryFunctionByItsName)
 {
