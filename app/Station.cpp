@@ -11,7 +11,11 @@
 #include <QMessageBox>
 #include <QTimer>
 
+// fontconfig is the font configuration of Linux and the BSDs; elsewhere Qt asks the system itself.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#define KORVEX_WARM_FONTCONFIG 1
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <thread>
@@ -50,6 +54,7 @@ namespace {
 std::thread WarmFontConfiguration()
 {
     return std::thread([] {
+#ifdef KORVEX_WARM_FONTCONFIG
         void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
         if (!fontconfig)
             fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW);
@@ -57,6 +62,7 @@ std::thread WarmFontConfiguration()
             return;
         if (auto init = reinterpret_cast<int (*)()>(dlsym(fontconfig, "FcInit")))
             init();
+#endif
     });
 }
 
