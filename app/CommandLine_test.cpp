@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -14,6 +15,11 @@ struct TLineCase {
     QStringList OutputHas; // every one in stdout; none: stdout empty
     QString ErrorStarts;   // stderr's start; empty: stderr empty
 };
+
+void PrintTo(const TLineCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class CommandLine : public testing::TestWithParam<TLineCase> { };
 

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,6 +38,11 @@ struct TSearchCase {
     QStringList ErrorHas;
     QStringList ErrorLacks;
 };
+
+void PrintTo(const TSearchCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class SearchOrder : public testing::TestWithParam<TSearchCase> { };
 
