@@ -12,8 +12,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
+// fontconfig is the font configuration of Linux and the BSDs; elsewhere Qt asks the system itself.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#define KORVEX_WARM_FONTCONFIG 1
 #include <dlfcn.h>
+#endif
 
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -50,6 +55,7 @@ namespace {
 std::thread WarmFontConfiguration()
 {
     return std::thread([] {
+#ifdef KORVEX_WARM_FONTCONFIG
         void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
         if (!fontconfig)
             fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW);
@@ -57,6 +63,7 @@ std::thread WarmFontConfiguration()
             return;
         if (auto init = reinterpret_cast<int (*)()>(dlsym(fontconfig, "FcInit")))
             init();
+#endif
     });
 }
 
@@ -103,10 +110,15 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
 
     static TKorvexDrv drv;
     QString error;
-    if (!LoadKorvexDrv(QApplication::applicationDirPath(), drv, error)) {
+    QString loadedFrom;
+    if (!LoadKorvexDrv(QApplication::applicationDirPath(), drv, error, &loadedFrom)) {
+        // Also on stderr: a start from a terminal or a script keeps the reason after the box is gone.
+        std::fprintf(stderr, "korvextest: %s\n", qPrintable(error));
         QMessageBox::critical(nullptr, QStringLiteral("KorvexTest"), error);
         return 1;
     }
+    // Which library answers: the maker's, or our simulator through the menu entry's override.
+    std::fprintf(stderr, "korvextest: board library KorvexDrv from %s\n", qPrintable(loadedFrom));
     TStationWindows windows;
     windows.MainForm = std::make_unique<TMainForm>(drv);
     if (beforeShow)

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <sys/resource.h>
+#include "PeakMemory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,9 +24,7 @@ protected:
         FShown = true;
         const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::system_clock::now().time_since_epoch());
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("ready_us=%lld peak_kb=%ld\n", static_cast<long long>(now.count()), usage.ru_maxrss);
+        std::printf("ready_us=%lld peak_kb=%ld\n", static_cast<long long>(now.count()), PeakMemoryKb());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }

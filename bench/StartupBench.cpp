@@ -17,7 +17,7 @@
 #include <QEvent>
 #include <QProcess>
 
-#include <sys/resource.h>
+#include "PeakMemory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,10 +65,8 @@ private:
         if (!FPainted || !FListed || FReported)
             return;
         FReported = true;
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
         const int items = FForm->DetectFrame->HostCombo->count();
-        std::printf("ready_us=%lld peak_kb=%ld hosts=%d\n", static_cast<long long>(WallMicros()), usage.ru_maxrss,
+        std::printf("ready_us=%lld peak_kb=%ld hosts=%d\n", static_cast<long long>(WallMicros()), PeakMemoryKb(),
                     items);
         std::fflush(stdout);
         QCoreApplication::exit(0);
@@ -151,8 +149,8 @@ int main(int argc, char** argv)
     std::vector<double> station;
     std::vector<double> empty;
     std::vector<double> labelled;
-    long peakKb = 0;
-    long barePeakKb = 0;
+    long peakKb = -1;
+    long barePeakKb = -1;
     int hosts = 0;
     for (int i = 0; i < runs; ++i) {
         // In turn, so that a busy spell of the machine falls on both.
@@ -181,7 +179,10 @@ int main(int argc, char** argv)
     std::printf("  (the same with one line of text, which loads the font database: %.1f ms)\n", Median(labelled));
     std::printf("    station/bare %.2f   target: at most %.1f: %s\n", ratio, RatioTarget,
                 Verdict(ratio <= RatioTarget));
-    std::printf("  station's peak memory %.1f MB (bare program %.1f MB)   target: under %.0f MB: %s\n", peakMb,
-                static_cast<double>(barePeakKb) / 1024.0, PeakMbTarget, Verdict(peakMb < PeakMbTarget));
+    if (peakKb < 0)
+        std::printf("  station's peak memory: not measured on this platform\n");
+    else
+        std::printf("  station's peak memory %.1f MB (bare program %.1f MB)   target: under %.0f MB: %s\n", peakMb,
+                    static_cast<double>(barePeakKb) / 1024.0, PeakMbTarget, Verdict(peakMb < PeakMbTarget));
     return 0;
 }

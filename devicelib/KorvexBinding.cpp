@@ -1,7 +1,6 @@
 #include "KorvexBinding.h"
 
-#include <QDir>
-#include <QLibrary>
+#include "KorvexDrvSearch.h"
 
 QStringList KorvexFunctionNames()
 {
@@ -12,28 +11,8 @@ QStringList KorvexFunctionNames()
     return names;
 }
 
-bool LoadKorvexDrv(const QString& exeDir, TKorvexDrv& drv, QString& error)
+bool LoadKorvexDrv(const QString& exeDir, TKorvexDrv& drv, QString& error, QString* loadedFrom)
 {
-    // Never unloaded: the library may own threads and the scan thread may still be inside it
-    // while the program winds down.
-    static QLibrary library;
-    library.setFileName(QDir(exeDir).filePath(QStringLiteral("KorvexDrv")));
-    if (!library.load()) {
-        const QString besideError = library.errorString();
-        library.setFileName(QStringLiteral("KorvexDrv"));
-        if (!library.load()) {
-            error = QStringLiteral("The board library KorvexDrv could not be loaded.\n\n%1\n%2")
-                        .arg(besideError, library.errorString());
-            return false;
-        }
-    }
-    const QStringList missing = ResolveKorvexDrv(drv, [](const char* name) {
-        return reinterpret_cast<void*>(library.resolve(name));
-    });
-    if (!missing.isEmpty()) {
-        error = QStringLiteral("The board library %1 lacks these functions:\n%2")
-                    .arg(library.fileName(), missing.join(QStringLiteral(", ")));
-        return false;
-    }
-    return true;
+    const QList<TKorvexDrvPlace> places = KorvexDrvPlaces(qEnvironmentVariable(KorvexDrvOverrideVariable), exeDir);
+    return FindKorvexDrv(places, OpenLibrary, drv, error, loadedFrom);
 }

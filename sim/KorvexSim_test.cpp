@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <functional>
 #include <limits>
@@ -25,21 +29,53 @@ struct TLoadedDrv {
 #undef KORVEX_FUNCTION
 };
 
+// The built library, opened by path as the station opens it; it stays loaded until the process ends.
+#if defined(_WIN32)
+HMODULE OpenBuiltLibrary()
+{
+    return LoadLibraryA(KORVEXSIM_LIBRARY_PATH);
+}
+
+void* Symbol(HMODULE library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+}
+
+std::string OpenError()
+{
+    return "error " + std::to_string(GetLastError());
+}
+#else
+void* OpenBuiltLibrary()
+{
+    return dlopen(KORVEXSIM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* Symbol(void* library, const char* name)
+{
+    return dlsym(library, name);
+}
+
+std::string OpenError()
+{
+    return dlerror();
+}
+#endif
+
 TEST(Exports, LibraryExportsEveryFunctionByName)
 {
-    // Stays loaded until the process ends, as in the station.
-    void* library = dlopen(KORVEXSIM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
+    const auto library = OpenBuiltLibrary();
+    ASSERT_NE(library, nullptr) << OpenError();
     TLoadedDrv drv;
     std::vector<std::string> missing;
 #define KORVEX_FUNCTION(Name, Result, Params, Args)                              \
-    drv.Name = reinterpret_cast<Result(*) Params>(dlsym(library, #Name));        \
+    drv.Name = reinterpret_cast<Result(*) Params>(Symbol(library, #Name));       \
     if (!drv.Name)                                                               \
         missing.push_back(#Name);
 #include "devicelib/KorvexDrvFunctions.h"
 #undef KORVEX_FUNCTION
     EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
-    ASSERT_EQ(dlsym(library, "_ZN9KorvexSim12TSimRegistry8InstanceEv"), nullptr) << "the model stays hidden";
+    ASSERT_EQ(Symbol(library, "_ZN9KorvexSim12TSimRegistry8InstanceEv"), nullptr) << "the model stays hidden";
 
     // The loaded library is a working board.
     ASSERT_TRUE(missing.empty());

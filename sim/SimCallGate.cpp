@@ -2,11 +2,17 @@
 
 #include "SimStatus.h"
 
-#include <cerrno>
 #include <chrono>
+#include <thread>
 
+// Linux sleeps to a deadline with a timer slack of the caller's choosing; elsewhere the standard
+// library's sleep does.
+#if defined(__linux__)
+#define KORVEXSIM_SLACK_SLEEP 1
+#include <cerrno>
 #include <sys/prctl.h>
 #include <time.h>
+#endif
 
 namespace KorvexSim {
 
@@ -22,6 +28,7 @@ constexpr auto SpinStretch = std::chrono::microseconds(100);
 // Sleeps to an absolute deadline on the monotonic clock, as precisely as the thread can.
 void SleepUntil(TClock::time_point deadline)
 {
+#ifdef KORVEXSIM_SLACK_SLEEP
     // The slack is the calling thread's (the station's): lowered for this sleep only.
     const int slack = prctl(PR_GET_TIMERSLACK);
     prctl(PR_SET_TIMERSLACK, 1UL);
@@ -34,6 +41,11 @@ void SleepUntil(TClock::time_point deadline)
     }
     if (slack > 0)
         prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
+#else
+    // It may wake later than asked; the spun stretch then ends at once and the call takes longer,
+    // never shorter.
+    std::this_thread::sleep_until(deadline);
+#endif
 }
 
 void Wait(std::chrono::milliseconds latency)

@@ -11,12 +11,24 @@
 #include <chrono>
 #include <string>
 
+#if defined(__linux__)
 #include <sys/prctl.h>
+#endif
 
 using namespace KorvexSim;
 using namespace KorvexSimTest;
 
 namespace {
+
+// The calling thread's timer slack; only Linux has one to give back (SimCallGate.cpp).
+int TimerSlack()
+{
+#if defined(__linux__)
+    return prctl(PR_GET_TIMERSLACK);
+#else
+    return 0;
+#endif
+}
 
 uint32_t Features(KorvexHandle handle)
 {
@@ -93,13 +105,13 @@ TEST(CallGate, LatencyHoldsEveryCallItsTimeAndGivesTheTimerSlackBack)
     for (const uint32_t latencyMs : {1u, 3u}) {
         SCOPED_TRACE(latencyMs);
         TSimCallGate gate(faults, latencyMs);
-        const int slack = prctl(PR_GET_TIMERSLACK);
+        const int slack = TimerSlack();
         for (int call = 0; call < 3; ++call) {
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(gate.Enter(TSimFunction::ADC_SetRange), StatusOk);
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(latencyMs));
         }
-        EXPECT_EQ(prctl(PR_GET_TIMERSLACK), slack);
+        EXPECT_EQ(TimerSlack(), slack);
     }
 }
 

@@ -20,6 +20,26 @@ using namespace KorvexSimTest;
 
 namespace {
 
+// The simulator reads its knobs with getenv; Windows' C library sets them with _putenv_s, where an
+// empty value removes one.
+void SetKnob(const char* name, const char* value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+void ClearKnob(const char* name)
+{
+#if defined(_WIN32)
+    _putenv_s(name, "");
+#else
+    unsetenv(name);
+#endif
+}
+
 const std::string GoodHosts = "sim-64\r\nsim-128\r\nsim-16\r\nsim-64nd";
 
 // The knobs are set before any thread starts and cleared after the test.
@@ -27,15 +47,15 @@ class TScan : public testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("KORVEXSIM_SCAN_DELAY_MS", "0", 1);
-        unsetenv("KORVEXSIM_SCAN_EXTRA");
-        unsetenv("KORVEXSIM_SCAN_STATUS");
+        SetKnob("KORVEXSIM_SCAN_DELAY_MS", "0");
+        ClearKnob("KORVEXSIM_SCAN_EXTRA");
+        ClearKnob("KORVEXSIM_SCAN_STATUS");
     }
     void TearDown() override
     {
-        unsetenv("KORVEXSIM_SCAN_DELAY_MS");
-        unsetenv("KORVEXSIM_SCAN_EXTRA");
-        unsetenv("KORVEXSIM_SCAN_STATUS");
+        ClearKnob("KORVEXSIM_SCAN_DELAY_MS");
+        ClearKnob("KORVEXSIM_SCAN_EXTRA");
+        ClearKnob("KORVEXSIM_SCAN_STATUS");
     }
 
     // As the station's scan thread does it: grow the buffer to twice the length asked for.
@@ -99,13 +119,13 @@ TEST_F(TScan, BufferProtocol)
 
 TEST_F(TScan, KnobsAddHostsOrFailTheScan)
 {
-    setenv("KORVEXSIM_SCAN_EXTRA", "sim-64/pulldown; bogus  sim-16/dio-stuck1:3;;", 1);
+    SetKnob("KORVEXSIM_SCAN_EXTRA", "sim-64/pulldown; bogus  sim-16/dio-stuck1:3;;");
     std::string list;
     uint32_t bufferSize = 1024;
     ASSERT_EQ(Scan(list, bufferSize), 0u);
     EXPECT_EQ(list, GoodHosts + "\r\nsim-64/pulldown\r\nsim-16/dio-stuck1:3") << "only hosts that connect";
 
-    setenv("KORVEXSIM_SCAN_STATUS", "9", 1);
+    SetKnob("KORVEXSIM_SCAN_STATUS", "9");
     EXPECT_EQ(Scan(list, bufferSize), 9u);
 }
 
@@ -121,7 +141,7 @@ TEST_F(TScan, BadArguments)
 // on a third.
 TEST_F(TScan, ScanWhileUsing)
 {
-    setenv("KORVEXSIM_SCAN_DELAY_MS", "1", 1);
+    SetKnob("KORVEXSIM_SCAN_DELAY_MS", "1");
     TConnection board("sim-64");
     ASSERT_TRUE(board);
 

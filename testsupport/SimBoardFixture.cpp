@@ -1,5 +1,7 @@
 #include "SimBoardFixture.h"
 
+#include "devicelib/KorvexDrvSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,8 @@ const TKorvexDrv& TSimBoardFixture::Drv()
     static TKorvexDrv drv;
     static const bool loaded = [] {
         QString error;
-        if (!LoadKorvexDrv(QStringLiteral(KORVEXSIM_DIR), drv, error)) {
+        // The built simulator, never a library that KORVEXDRV_LIBRARY in the developer's shell names.
+        if (!FindKorvexDrv(KorvexDrvPlaces({}, QStringLiteral(KORVEXSIM_DIR)), OpenLibrary, drv, error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             std::abort();
         }

@@ -1,0 +1,21 @@
+// The station's command line, read before Qt starts: --version and --help need no display. An
+// option that changes the run (a results folder, say) joins the option list in CommandLine.cpp and
+// a field here that RunStation is handed.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct TCommandLine {
+    bool Run = true;    // false: the program prints Output and Error and ends with ExitStatus
+    int ExitStatus = 0; // 0 for --version and --help, 2 for a command line it does not take
+    QString Output;     // for stdout
+    QString Error;      // for stderr
+};
+
+// arguments[0] is the program, as in argv.
+TCommandLine ParseCommandLine(const QStringList& arguments);
+TCommandLine ParseCommandLine(int argc, char** argv);
+
+// Prints what the command line answered and returns the exit status.
+int FinishCommandLine(const TCommandLine& line);
