@@ -2,6 +2,7 @@
 
 #include "AdcVocabulary.h"
 #include "CalSearch.h"
+#include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"
 
@@ -62,10 +63,8 @@ double TAdCalibration::ReadCalInput()
 {
     FReadings[0] = std::numeric_limits<double>::quiet_NaN();
     const uint32_t status = FBoard.Drv.ADC_ImmediateGetScanV(FBoard.DeviceHandle, FReadings.data(), nullptr, nullptr);
-    if (status != 0) {
-        FCtx.Fail(QStringLiteral("Fail: Error %1 from ADC_ImmediateGetScanV.").arg(status));
+    if (!CallOk(FCtx, status, "ADC_ImmediateGetScanV", QStringLiteral("Fail: ")))
         return std::numeric_limits<double>::quiet_NaN();
-    }
     const double reading = FReadings[0];
     if (!std::isfinite(reading)) {
         // A number the calibration cannot use must never reach a calibration slot.
@@ -81,18 +80,18 @@ double TAdCalibration::MeasureCalError(int kind, double value)
     const KorvexHandle h = FBoard.DeviceHandle;
     const TCalModes modes = CalModesByPolarity[FBipolar ? 1 : 0];
     constexpr double Unread = std::numeric_limits<double>::quiet_NaN();
-    const QString lead = QStringLiteral("Fail: Error ");
+    const QString lead = QStringLiteral("Fail: ");
     if (kind == ScaleKind) {
-        if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, FRange, value, 0.0), "ADC_SetRangeCal", lead)
-            || !SetupCallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, modes.Reference), "ADC_SetCalMode", lead))
+        if (!CallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, FRange, value, 0.0), "ADC_SetRangeCal", lead)
+            || !CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, modes.Reference), "ADC_SetCalMode", lead))
             return Unread;
         const double a = ReadCalInput();
-        if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, modes.Ground), "ADC_SetCalMode", lead))
+        if (!CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, modes.Ground), "ADC_SetCalMode", lead))
             return Unread;
         const double b = ReadCalInput();
         return (a - b) - FTarget;
     }
-    if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, FRange, FScale, value), "ADC_SetRangeCal", lead))
+    if (!CallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, FRange, FScale, value), "ADC_SetRangeCal", lead))
         return Unread;
     return ReadCalInput() - FTarget;
 }
@@ -101,7 +100,7 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
 {
     const KorvexHandle h = FBoard.DeviceHandle;
     const QString name = RangeText(static_cast<uint8_t>(range));
-    if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetRange(h, -1, range), "ADC_SetRange", QStringLiteral("Fail: Error ")))
+    if (!CallOk(FCtx, FBoard.Drv.ADC_SetRange(h, -1, range), "ADC_SetRange", QStringLiteral("Fail: ")))
         return false;
     FRange = range;
     FBipolar = RangeIndexBipolar(range);
@@ -134,8 +133,8 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
     }
 
     FTarget = 0.0;
-    if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, CalModesByPolarity[FBipolar ? 1 : 0].Ground), "ADC_SetCalMode",
-                     QStringLiteral("Fail: Error ")))
+    if (!CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, CalModesByPolarity[FBipolar ? 1 : 0].Ground), "ADC_SetCalMode",
+                QStringLiteral("Fail: ")))
         return false;
     double offset = -MeasureCalError(OffsetKind, 0.0);
     if (FCtx.Failed)
@@ -159,8 +158,8 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
         return false;
     }
     // The range's calibration is the result: a board that does not store it has not been calibrated.
-    return SetupCallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, range, FScale, offset), "ADC_SetRangeCal",
-                       QStringLiteral("Fail: Error "));
+    return CallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, range, FScale, offset), "ADC_SetRangeCal",
+                  QStringLiteral("Fail: "));
 }
 
 void TAdCalibration::CalibrateRanges()
@@ -177,21 +176,20 @@ void ADCalibrateTest(TTestContext& ctx, const TBoard& board)
     BeginTest(ctx);
     const KorvexHandle h = board.DeviceHandle;
     const uint32_t status = board.Drv.ADC_Reset(h);
-    if (status != 0) {
-        ctx.Fail(QStringLiteral("Fail: Error %1 from ADC_Reset.").arg(status));
+    if (!CallOk(ctx, status, "ADC_Reset", QStringLiteral("Fail: "))) {
         EndTest(ctx);
         return;
     }
-    const QString lead = QStringLiteral("Fail: Error ");
-    if (SetupCallOk(ctx, ResetAdcRangeCals(board), "ADC_SetRangeCal", lead)
-        && SetupCallOk(ctx, board.Drv.ADC_SetDifferential(h, -1, 0), "ADC_SetDifferential", lead)
-        && SetupCallOk(ctx, board.Drv.ADC_SetChScan(h, 0, 0), "ADC_SetChScan", lead)
-        && SetupCallOk(ctx, board.Drv.ADC_SetOversample(h, 254), "ADC_SetOversample", lead))
+    const QString lead = QStringLiteral("Fail: ");
+    if (CallOk(ctx, ResetAdcRangeCals(board), "ADC_SetRangeCal", lead)
+        && CallOk(ctx, board.Drv.ADC_SetDifferential(h, -1, 0), "ADC_SetDifferential", lead)
+        && CallOk(ctx, board.Drv.ADC_SetChScan(h, 0, 0), "ADC_SetChScan", lead)
+        && CallOk(ctx, board.Drv.ADC_SetOversample(h, 254), "ADC_SetOversample", lead))
         TAdCalibration(ctx, board).CalibrateRanges();
     // Ranges that all passed still fail when the source switch will not go back: the board would
     // go on reading its internal sources through a calibration no run has finished.
     if (!ctx.Failed)
-        SetupCallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead);
+        CallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead);
     // However the run ended, no half-written calibration stays in the board.
     if (ctx.Failed) {
         ResetAdcRangeCals(board); // the test has failed already; these statuses add nothing

@@ -3,6 +3,7 @@
 #include "AdcVocabulary.h"
 #include "InputScan.h"
 #include "LadderFraction.h"
+#include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 
 void ADDifferentialTest(TTestContext& ctx, const TBoard& board)
@@ -21,7 +22,7 @@ void ADDifferentialTest(TTestContext& ctx, const TBoard& board)
         scan.RangeCode = RangeBip10V;
         scan.Channels = half;
         scan.Limit = Limit;
-        scan.ScanErrorLead = QStringLiteral("\tError ");
+        scan.ScanErrorLead = QStringLiteral("\t");
         scan.Expected = [mux32, half](int32_t channel) {
             const float d = LadderFraction(channel, mux32) - LadderFraction(channel + half, mux32);
             return d * -10.0f;
@@ -37,7 +38,7 @@ void ADDifferentialTest(TTestContext& ctx, const TBoard& board)
         // to a test that passes, a failed one has said why.
         const uint32_t restored = board.Drv.ADC_SetDifferential(board.DeviceHandle, -1, 0);
         if (!ctx.Failed)
-            SetupCallOk(ctx, restored, "ADC_SetDifferential", QStringLiteral("\tError "));
+            CallOk(ctx, restored, "ADC_SetDifferential", QStringLiteral("\t"));
     }
     EndTest(ctx);
 }

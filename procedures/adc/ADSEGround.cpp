@@ -17,7 +17,7 @@ void ADSEGroundTest(TTestContext& ctx, const TBoard& board)
         scan.RangeCode = RangeBip1V;
         scan.Channels = board.ChannelCount;
         scan.Limit = Limit;
-        scan.ScanErrorLead = QStringLiteral("Error ");
+        scan.ScanErrorLead = QString();
         scan.Expected = [](int32_t) { return 0.0f; };
         scan.ChannelLine = [](int32_t channel, float, float reading) {
             return QStringLiteral("Channel ") + ChannelNumberText(channel, true) + QStringLiteral(": expected 0V±")

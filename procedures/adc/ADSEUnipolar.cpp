@@ -3,6 +3,7 @@
 #include "AdcVocabulary.h"
 #include "InputScan.h"
 #include "LadderFraction.h"
+#include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"
 
@@ -18,21 +19,21 @@ void ChannelOneRangeSweep(TTestContext& ctx, const TBoard& board, std::vector<do
     constexpr float Limit = 0.3f;
     const KorvexHandle h = board.DeviceHandle;
     ctx.Add(QStringLiteral("Channel 1:"));
-    if (!SetupCallOk(ctx, board.Drv.ADC_SetChScan(h, 1, 1), "ADC_SetChScan", QStringLiteral("\tError ")))
+    if (!CallOk(ctx, board.Drv.ADC_SetChScan(h, 1, 1), "ADC_SetChScan", QStringLiteral("\t")))
         return;
     const float e1 = 10.0f * LadderFraction(1, board.Mux32Board);
     for (uint32_t r = 0; r < RangeIndexCount; ++r) {
         const QString lead = QStringLiteral("\t") + RangeText(static_cast<uint8_t>(r)) + QStringLiteral("V: ");
         // A range the board refused would read the range before it again.
-        if (!SetupCallOk(ctx, board.Drv.ADC_SetRange(h, -1, r), "ADC_SetRange", lead + QStringLiteral("Error ")))
+        if (!CallOk(ctx, board.Drv.ADC_SetRange(h, -1, r), "ADC_SetRange", lead))
             continue;
         // Nothing left over from the range before may pass for this range's reading.
         readings[1] = std::numeric_limits<double>::quiet_NaN();
         const uint32_t status = board.Drv.ADC_ImmediateGetScanV(h, readings.data(), nullptr, nullptr);
         const float v = NarrowReading(readings[1]);
-        if (status != 0)
-            ctx.Fail(lead + QStringLiteral("Error %1 from ADC_ImmediateGetScanV.").arg(status));
-        else if (!(std::fabs(v - e1) <= Limit))
+        if (!CallOk(ctx, status, "ADC_ImmediateGetScanV", lead))
+            continue;
+        if (!(std::fabs(v - e1) <= Limit))
             ctx.Fail(lead + QStringLiteral("expected ") + FormatFixedAligned(3, e1) + QStringLiteral("V±")
                      + FormatFixedAligned(3, Limit) + QStringLiteral("V, got ") + FormatFixedAligned(3, v)
                      + QStringLiteral("V"));

@@ -15,14 +15,6 @@ uint32_t ResetAdcRangeCals(const TBoard& board)
     return first;
 }
 
-bool SetupCallOk(TTestContext& ctx, uint32_t status, const char* function, const QString& lead)
-{
-    if (status == 0)
-        return true;
-    ctx.Fail(lead + QStringLiteral("%1 from %2.").arg(status).arg(QLatin1String(function)));
-    return false;
-}
-
 uint16_t VoltsToCounts(uint32_t rangeCode, double volts)
 {
     double v = volts;

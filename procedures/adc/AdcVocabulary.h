@@ -5,9 +5,6 @@
 
 #include "devicelib/KorvexCodes.h"
 #include "station/Board.h"
-#include "station/TestContext.h"
-
-#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -18,12 +15,6 @@ constexpr double ReferenceVolts = 0.9;
 // Puts all eight range calibrations back to identity (scale 1, offset 0), every one of them
 // whatever the others answer; returns the first nonzero status, or 0.
 uint32_t ResetAdcRangeCals(const TBoard& board);
-
-// A set-up call's status, checked: a board that refuses a range, a mode or a scan list is read in
-// a state the test does not mean, and those readings could pass for the ones it meant. True on
-// success; else the test fails with lead, the status and the function ("Error 7 from ADC_SetRange.").
-bool SetupCallOk(TTestContext& ctx, uint32_t status, const char* function,
-                 const QString& lead = QStringLiteral("Error "));
 
 // The count figure of a reading in a range: halved unless bit 1 of the code is set, divided by
 // five unless bit 2 is set, times 65536, halves to even. Outside 0..65535 it wraps to 16 bits, as

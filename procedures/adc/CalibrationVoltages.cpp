@@ -2,17 +2,16 @@
 
 #include "AdcVocabulary.h"
 #include "ReadingChecks.h"
+#include "station/CallStatus.h"
 
 void CalibrationVoltagesTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
     const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle);
-    if (status != 0) {
-        ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
-    } else if (SetupCallOk(ctx, ResetAdcRangeCals(board), "ADC_SetRangeCal")
-               && SetupCallOk(ctx, board.Drv.ADC_SetDifferential(board.DeviceHandle, -1, 0), "ADC_SetDifferential")
-               && SetupCallOk(ctx, board.Drv.ADC_SetChScan(board.DeviceHandle, 0, 0), "ADC_SetChScan")
-               && SetupCallOk(ctx, board.Drv.ADC_SetOversample(board.DeviceHandle, 15), "ADC_SetOversample")) {
+    if (CallOk(ctx, status, "ADC_Reset") && CallOk(ctx, ResetAdcRangeCals(board), "ADC_SetRangeCal")
+        && CallOk(ctx, board.Drv.ADC_SetDifferential(board.DeviceHandle, -1, 0), "ADC_SetDifferential")
+        && CallOk(ctx, board.Drv.ADC_SetChScan(board.DeviceHandle, 0, 0), "ADC_SetChScan")
+        && CallOk(ctx, board.Drv.ADC_SetOversample(board.DeviceHandle, 15), "ADC_SetOversample")) {
         struct TCheck {
             const char* Name;
             uint32_t CalMode;
@@ -32,7 +31,7 @@ void CalibrationVoltagesTest(TTestContext& ctx, const TBoard& board)
         // Putting the source switch back matters only to a test that passes: a failed one has said why.
         const uint32_t off = board.Drv.ADC_SetCalMode(board.DeviceHandle, CalModeOff);
         if (!ctx.Failed)
-            SetupCallOk(ctx, off, "ADC_SetCalMode");
+            CallOk(ctx, off, "ADC_SetCalMode");
     }
     ctx.Add(QString());
     ctx.Add(ctx.Failed ? QStringLiteral("Calibration Voltages: Failed")

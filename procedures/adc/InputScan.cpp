@@ -2,6 +2,7 @@
 
 #include "AdcVocabulary.h"
 #include "LadderFraction.h"
+#include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 
 #include <cmath>
@@ -10,10 +11,7 @@
 bool ResetInputs(TTestContext& ctx, const TBoard& board)
 {
     const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle);
-    if (status == 0)
-        return true;
-    ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
-    return false;
+    return CallOk(ctx, status, "ADC_Reset");
 }
 
 bool HaveInputChannels(TTestContext& ctx, int32_t channels)
@@ -36,7 +34,7 @@ TInputScan LadderScan(const TBoard& board, uint32_t rangeCode, float sourceVolts
     scan.RangeCode = rangeCode;
     scan.Channels = board.ChannelCount;
     scan.Limit = Limit;
-    scan.ScanErrorLead = QStringLiteral("\tError ");
+    scan.ScanErrorLead = QStringLiteral("\t");
     const bool mux32 = board.Mux32Board;
     scan.Expected = [mux32, sourceVolts](int32_t channel) { return sourceVolts * LadderFraction(channel, mux32); };
     scan.ChannelLine = [](int32_t channel, float expected, float reading) {
@@ -53,18 +51,15 @@ TInputScanResult ScanAndCheckInputs(TTestContext& ctx, const TBoard& board, cons
     const KorvexHandle h = board.DeviceHandle;
     const QString& lead = scan.ScanErrorLead;
     TInputScanResult result;
-    if (!SetupCallOk(ctx, board.Drv.ADC_SetDifferential(h, -1, scan.Differential ? -1 : 0), "ADC_SetDifferential", lead)
-        || !SetupCallOk(ctx, board.Drv.ADC_SetRange(h, -1, scan.RangeCode), "ADC_SetRange", lead)
-        || !SetupCallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead)
-        || !SetupCallOk(ctx, board.Drv.ADC_SetChScan(h, 0, static_cast<uint32_t>(scan.Channels - 1)), "ADC_SetChScan",
-                        lead)
-        || !SetupCallOk(ctx, board.Drv.ADC_SetOversample(h, 23), "ADC_SetOversample", lead))
+    if (!CallOk(ctx, board.Drv.ADC_SetDifferential(h, -1, scan.Differential ? -1 : 0), "ADC_SetDifferential", lead)
+        || !CallOk(ctx, board.Drv.ADC_SetRange(h, -1, scan.RangeCode), "ADC_SetRange", lead)
+        || !CallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead)
+        || !CallOk(ctx, board.Drv.ADC_SetChScan(h, 0, static_cast<uint32_t>(scan.Channels - 1)), "ADC_SetChScan", lead)
+        || !CallOk(ctx, board.Drv.ADC_SetOversample(h, 23), "ADC_SetOversample", lead))
         return result;
     const uint32_t status = board.Drv.ADC_ImmediateGetScanV(h, readings.data(), nullptr, nullptr);
-    if (status != 0) {
-        ctx.Fail(scan.ScanErrorLead + QStringLiteral("%1 from ADC_ImmediateGetScanV.").arg(status));
+    if (!CallOk(ctx, status, "ADC_ImmediateGetScanV", lead))
         return result;
-    }
     result.Scanned = true;
     for (int32_t i = 0; i < scan.Channels && static_cast<size_t>(i) < readings.size(); ++i) {
         // The checks are made in single precision, as the limits are.

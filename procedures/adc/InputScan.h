@@ -26,7 +26,7 @@ struct TInputScan {
     uint32_t RangeCode = 0;
     int32_t Channels = 0;  // channels 0 to Channels - 1 are scanned and checked
     float Limit = 0.0f;    // volts; a difference above it fails
-    QString ScanErrorLead; // "Error " or "\tError "
+    QString ScanErrorLead; // what leads a failed call's line: nothing or a tab
     std::function<float(int32_t channel)> Expected;
     std::function<QString(int32_t channel, float expected, float reading)> ChannelLine;
 };

@@ -1,6 +1,7 @@
 #include "ReadingChecks.h"
 
 #include "AdcVocabulary.h"
+#include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 
 #include <cmath>
@@ -8,16 +9,14 @@
 void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, uint32_t calMode, uint32_t rangeCode,
                   double expected, double tolerance)
 {
-    const QString lead = name + QStringLiteral(": Error ");
-    if (!SetupCallOk(ctx, board.Drv.ADC_SetRange(board.DeviceHandle, -1, rangeCode), "ADC_SetRange", lead)
-        || !SetupCallOk(ctx, board.Drv.ADC_SetCalMode(board.DeviceHandle, calMode), "ADC_SetCalMode", lead))
+    const QString lead = name + QStringLiteral(": ");
+    if (!CallOk(ctx, board.Drv.ADC_SetRange(board.DeviceHandle, -1, rangeCode), "ADC_SetRange", lead)
+        || !CallOk(ctx, board.Drv.ADC_SetCalMode(board.DeviceHandle, calMode), "ADC_SetCalMode", lead))
         return;
     std::vector<double> readings = NewReadingBuffer(board);
     const uint32_t status = board.Drv.ADC_ImmediateGetScanV(board.DeviceHandle, readings.data(), nullptr, nullptr);
-    if (status != 0) {
-        ctx.Fail(name + QStringLiteral(": Error %1 from ADC_ImmediateGetScanV.").arg(status));
+    if (!CallOk(ctx, status, "ADC_ImmediateGetScanV", lead))
         return;
-    }
     const double x = readings[0];
     if (std::fabs(x - expected) <= tolerance) {
         ctx.Add(name + QStringLiteral(": Passed"));

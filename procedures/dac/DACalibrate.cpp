@@ -1,7 +1,7 @@
 #include "DACalibrate.h"
 
 #include "DacPresence.h"
-#include "procedures/adc/AdcVocabulary.h"
+#include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ private:
     // False, with its line, when the board refuses the output: the readings would be of the last one.
     bool Output(int32_t dac, uint16_t count) const
     {
-        return SetupCallOk(FCtx, FBoard.Drv.DAC_OutputCounts(FHandle, dac, count), "DAC_OutputCounts");
+        return CallOk(FCtx, FBoard.Drv.DAC_OutputCounts(FHandle, dac, count), "DAC_OutputCounts");
     }
     // The mean of the middle samples of each input channel 0-3; false (and a line) when some
     // channel does not get enough valid samples.
@@ -59,21 +59,17 @@ void TDacCalibration::Run()
                       .arg(FBoard.ChannelCount));
         return;
     }
-    if (const uint32_t error = FBoard.Drv.ADC_Reset(FHandle); error != 0) {
-        FCtx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(error));
+    if (!CallOk(FCtx, FBoard.Drv.ADC_Reset(FHandle), "ADC_Reset"))
         return;
-    }
     FCtx.Add(QStringLiteral("DAC_SetChCal\u2026"));
     const uint32_t chCalError = FBoard.Drv.DAC_SetChCal(FHandle, -1, 1.0, 0.0);
     FCtx.DeleteLast();
-    if (chCalError != 0) {
-        FCtx.Fail(QStringLiteral("Error %1 from DAC_SetChCal.").arg(chCalError));
+    if (!CallOk(FCtx, chCalError, "DAC_SetChCal"))
         return;
-    }
-    if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetDifferential(FHandle, -1, 0), "ADC_SetDifferential")
-        || !SetupCallOk(FCtx, FBoard.Drv.ADC_SetCalMode(FHandle, CalModeOff), "ADC_SetCalMode")
-        || !SetupCallOk(FCtx, FBoard.Drv.ADC_SetChScan(FHandle, 0, DacCount - 1), "ADC_SetChScan")
-        || !SetupCallOk(FCtx, FBoard.Drv.ADC_SetOversample(FHandle, 15), "ADC_SetOversample"))
+    if (!CallOk(FCtx, FBoard.Drv.ADC_SetDifferential(FHandle, -1, 0), "ADC_SetDifferential")
+        || !CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(FHandle, CalModeOff), "ADC_SetCalMode")
+        || !CallOk(FCtx, FBoard.Drv.ADC_SetChScan(FHandle, 0, DacCount - 1), "ADC_SetChScan")
+        || !CallOk(FCtx, FBoard.Drv.ADC_SetOversample(FHandle, 15), "ADC_SetOversample"))
         return;
 
     // Input i reads DAC i in the range recorded for it.
@@ -82,11 +78,9 @@ void TDacCalibration::Run()
     for (int32_t dac = 0; dac < DacCount; ++dac) {
         // Cleared for each DAC: a read that fails must not pass on the previous DAC's range.
         uint32_t code = 0;
-        if (const uint32_t error = FBoard.Drv.DAC_GetRange(FHandle, dac, &code, 0, 0); error != 0) {
-            // The board said why: its status, not the code it never gave, is the failure.
-            FCtx.Fail(QStringLiteral("Error %1 from DAC_GetRange.").arg(error));
+        // The board said why: its status, not the code it never gave, is the failure.
+        if (!CallOk(FCtx, FBoard.Drv.DAC_GetRange(FHandle, dac, &code, 0, 0), "DAC_GetRange"))
             break;
-        }
         const TRangeCode* known = FindRangeCode(code);
         if (known == nullptr) {
             FCtx.Fail(QStringLiteral("Invalid range code %1 on DAC %2.")
@@ -95,7 +89,7 @@ void TDacCalibration::Run()
         }
         bipolar[static_cast<size_t>(dac)] = known->Bipolar;
         anyBipolar = anyBipolar || known->Bipolar;
-        if (!SetupCallOk(FCtx, FBoard.Drv.ADC_SetRange(FHandle, dac, code), "ADC_SetRange"))
+        if (!CallOk(FCtx, FBoard.Drv.ADC_SetRange(FHandle, dac, code), "ADC_SetRange"))
             break;
     }
 
@@ -155,10 +149,8 @@ void TDacCalibration::Run()
     FCtx.Add(QStringLiteral("DAC_SetAllCal\u2026"));
     const uint32_t allCalError = FBoard.Drv.DAC_SetAllCal(FHandle, scale.data(), offset.data());
     FCtx.DeleteLast();
-    if (allCalError != 0) {
-        FCtx.Fail(QStringLiteral("Error %1 from DAC_SetAllCal.").arg(allCalError));
+    if (!CallOk(FCtx, allCalError, "DAC_SetAllCal"))
         return;
-    }
 
     // Verification with the new calibration in force; it stays written whatever this finds.
     if (!Output(-1, MaxScaleCount) || !ReadDacOutputs(maxReading) || !Output(-1, MidScaleCount)

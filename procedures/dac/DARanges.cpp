@@ -2,6 +2,7 @@
 
 #include "DacPresence.h"
 #include "DacRanges.h"
+#include "station/CallStatus.h"
 
 #include <algorithm>
 
@@ -44,9 +45,7 @@ void DARangesTest(TTestContext& ctx, const TBoard& board)
         }
     }
 
-    if (error != 0)
-        ctx.Fail(QStringLiteral("D/A Ranges: Error %1 from DAC_RecordRange.").arg(error));
-    else
+    if (CallOk(ctx, error, "DAC_RecordRange", QStringLiteral("D/A Ranges: ")))
         ctx.Add(QStringLiteral("D/A Ranges: Passed"));
     EndTest(ctx);
 }

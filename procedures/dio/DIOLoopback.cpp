@@ -4,6 +4,7 @@
 #include "DioLines.h"
 
 #include "devicelib/KorvexCodes.h"
+#include "station/CallStatus.h"
 
 namespace {
 
@@ -39,10 +40,9 @@ void TLoopbackRun::LoopbackPass(const QString& name, uint32_t readMask, TDirecti
     int32_t size = DioWordSize;
     uint32_t levels = DioAllLevelsHigh;
     uint32_t undriven = readMask;
-    if (const uint32_t status = FBoard.Drv.DIO_Configure(FBoard.DeviceHandle, &size, &levels, &undriven); status != 0) {
-        FCtx.Fail(QStringLiteral("\t%1: Error %2 from DIO_Configure.").arg(name).arg(status));
+    const QString lead = QStringLiteral("\t") + name + QStringLiteral(": ");
+    if (!CallOk(FCtx, FBoard.Drv.DIO_Configure(FBoard.DeviceHandle, &size, &levels, &undriven), "DIO_Configure", lead))
         return;
-    }
     int failures = 0;
     uint32_t highErrors = 0;
     uint32_t lowErrors = 0;
@@ -54,16 +54,12 @@ void TLoopbackRun::LoopbackPass(const QString& name, uint32_t readMask, TDirecti
         }
         size = DioWordSize;
         uint32_t word = direction == TDirection::AToB ? v : v << 8;
-        if (const uint32_t status = FBoard.Drv.DIO_WriteAll(FBoard.DeviceHandle, &size, &word); status != 0) {
-            FCtx.Fail(QStringLiteral("\t%1: Error %2 from DIO_WriteAll.").arg(name).arg(status));
+        if (!CallOk(FCtx, FBoard.Drv.DIO_WriteAll(FBoard.DeviceHandle, &size, &word), "DIO_WriteAll", lead))
             return;
-        }
         size = DioWordSize;
         word = 0xFFFF;
-        if (const uint32_t status = FBoard.Drv.DIO_ReadAll(FBoard.DeviceHandle, &size, &word); status != 0) {
-            FCtx.Fail(QStringLiteral("\t%1: Error %2 from DIO_ReadAll.").arg(name).arg(status));
+        if (!CallOk(FCtx, FBoard.Drv.DIO_ReadAll(FBoard.DeviceHandle, &size, &word), "DIO_ReadAll", lead))
             return;
-        }
         const uint32_t got = (direction == TDirection::AToB ? word >> 8 : word) & 0xFF;
         if (got != v) {
             ++FOverallFailures;
@@ -85,10 +81,9 @@ void TLoopbackRun::LoopbackPass(const QString& name, uint32_t readMask, TDirecti
 // Records a failed user-DIO call; true when the call worked.
 bool TLoopbackRun::UserDioCall(uint32_t status, const char* what)
 {
-    if (status == 0)
+    if (CallOk(FCtx, status, what, QStringLiteral("\t")))
         return true;
     FUserDioFailed = true;
-    FCtx.Fail(QStringLiteral("\tError %1 from %2.").arg(status).arg(QLatin1String(what)));
     return false;
 }
 

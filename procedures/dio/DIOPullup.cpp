@@ -4,6 +4,7 @@
 #include "DioLines.h"
 
 #include "devicelib/KorvexCodes.h"
+#include "station/CallStatus.h"
 
 namespace {
 
@@ -15,21 +16,12 @@ bool ReadUndrivenLines(TTestContext& ctx, const TBoard& board, uint32_t& word, u
 {
     if (!ConfigureDioInputs(ctx, board))
         return false;
-    if (const uint32_t status = DIO3_Configure(board, 0xFF, 0xFF); status != 0) {
-        ctx.Fail(QStringLiteral("\tError %1 from DIO3_Configure.").arg(status));
+    if (!CallOk(ctx, DIO3_Configure(board, 0xFF, 0xFF), "DIO3_Configure", QStringLiteral("\t")))
         return false;
-    }
     int32_t size = DioWordSize;
     word = 0xAAAAA;
-    if (const uint32_t status = board.Drv.DIO_ReadAll(board.DeviceHandle, &size, &word); status != 0) {
-        ctx.Fail(QStringLiteral("\tError %1 from DIO_ReadAll.").arg(status));
-        return false;
-    }
-    if (const uint32_t status = DIO3_Read(board, user); status != 0) {
-        ctx.Fail(QStringLiteral("\tError %1 from DIO3_Read.").arg(status));
-        return false;
-    }
-    return true;
+    return CallOk(ctx, board.Drv.DIO_ReadAll(board.DeviceHandle, &size, &word), "DIO_ReadAll", QStringLiteral("\t"))
+        && CallOk(ctx, DIO3_Read(board, user), "DIO3_Read", QStringLiteral("\t"));
 }
 
 void CheckPulls(TTestContext& ctx, uint32_t word, uint8_t user)

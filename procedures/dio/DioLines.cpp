@@ -1,6 +1,7 @@
 #include "DioLines.h"
 
 #include "devicelib/KorvexCodes.h"
+#include "station/CallStatus.h"
 
 bool ConfigureDioInputs(TTestContext& ctx, const TBoard& board)
 {
@@ -8,11 +9,7 @@ bool ConfigureDioInputs(TTestContext& ctx, const TBoard& board)
     uint32_t levels = 0;
     uint32_t undriven = DioAllLinesUndriven;
     const uint32_t status = board.Drv.DIO_Configure(board.DeviceHandle, &size, &levels, &undriven);
-    if (status != 0) {
-        ctx.Fail(QStringLiteral("\tError %1 from DIO_Configure.").arg(status));
-        return false;
-    }
-    return true;
+    return CallOk(ctx, status, "DIO_Configure", QStringLiteral("\t"));
 }
 
 QString HexText(uint32_t value, int digits)
