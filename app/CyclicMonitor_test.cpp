@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 
@@ -270,18 +269,6 @@ TEST_F(CyclicMonitor, ColumnsShareTheListsNewWidthAfterEveryResize)
             << "viewport " << List()->viewport()->width();
     }
 }
-
-// Counts the items drawn, to tell a painted list from a blank one.
-class TDrawnItems : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    mutable int Drawn = 0;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        ++Drawn;
-        QStyledItemDelegate::paint(painter, option, index);
-    }
-};
 
 TEST_F(CyclicMonitor, ReadingsArePaintedWhileItRuns)
 {

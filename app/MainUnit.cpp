@@ -306,13 +306,7 @@ bool TMainForm::RunEntry(size_t entry)
     const TTestProcedure procedure = TestTable[entry].Procedure;
     // The test talks to the board it was started on, through a binding that Disconnect can cut.
     TRunBinding binding(Board.Drv);
-    TBoard board(binding.Drv());
-    board.DeviceHandle = Board.DeviceHandle;
-    board.ChannelCount = Board.ChannelCount;
-    board.Mux32Board = Board.Mux32Board;
-    board.DifferentialApplies = Board.DifferentialApplies;
-    board.BoardHasDacs = Board.BoardHasDacs;
-    board.FeaturesUnread = Board.FeaturesUnread;
+    const TBoard board(binding.Drv(), Board);
     FRun = &binding;
     ScrollIntoView(TestTable[entry].TestPanel);
     {

@@ -12,13 +12,13 @@
 #include "procedures/adc/ADCalibrate.h"
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"
+#include "testsupport/GuiTestHelpers.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include <algorithm>
@@ -105,47 +105,32 @@ public:
     void Sleep(uint32_t) override { }
 };
 
-// Counts the items the list draws.
-class TDrawnItems : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    mutable int Drawn = 0;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        ++Drawn;
-        QStyledItemDelegate::paint(painter, option, index);
-    }
-};
-
-// Counts the list's repaints, and those that drew readings: a repaint of a list whose items are
-// not laid out yet draws none, and the screen shows a blank list.
+// Counts the list's repaints, and those that drew readings (the delegate's count grew): a repaint
+// of a list whose items are not laid out draws none, and the screen shows a blank list.
 class TPaintCounter : public QObject {
 public:
     explicit TPaintCounter(const TDrawnItems& items) : FItems(items) { }
     int Paints = 0;
     int WithReadings = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override
+    // Judges the paint before: a filter sees each paint before it happens.
+    void Count()
     {
-        if (event->type() == QEvent::Paint) {
-            const int before = FItems.Drawn;
-            const bool result = QObject::eventFilter(watched, event);
-            // The paint itself runs after the filters: judged at the next one (and at the end).
-            Count(before);
-            return result;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    void Count(int drawnNow)
-    {
-        if (drawnNow > FLastDrawn && Paints > 0)
+        if (Paints > 0 && FItems.Drawn > FLastDrawn)
             ++WithReadings;
-        FLastDrawn = drawnNow;
-        ++Paints;
+        FLastDrawn = FItems.Drawn;
     }
     void Reset()
     {
         Paints = WithReadings = 0;
         FLastDrawn = FItems.Drawn;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            Count();
+            ++Paints;
+        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -186,7 +171,7 @@ int MonitorFigures(int passes)
     const TClock::time_point start = TClock::now();
     Form->CyclicGoButton->click();
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
-    paints.Count(items.Drawn);
+    paints.Count();
     if (static_cast<int>(FetchTimes.size()) != passes + 1 || Form->CyclicList->count() != 128) {
         std::fprintf(stderr, "the monitor stopped early: %d passes, %d lines\n", static_cast<int>(FetchTimes.size()),
                      Form->CyclicList->count());

@@ -8,6 +8,13 @@
 
 struct TBoard {
     explicit TBoard(const TKorvexDrv& drv) : Drv(drv) { }
+    // The same board and profile, reached through another binding.
+    TBoard(const TKorvexDrv& drv, const TBoard& board)
+        : Drv(drv), DeviceHandle(board.DeviceHandle), ChannelCount(board.ChannelCount),
+          Mux32Board(board.Mux32Board), DifferentialApplies(board.DifferentialApplies),
+          BoardHasDacs(board.BoardHasDacs), FeaturesUnread(board.FeaturesUnread)
+    {
+    }
 
     const TKorvexDrv& Drv;
     KorvexHandle DeviceHandle = nullptr; // null when not connected

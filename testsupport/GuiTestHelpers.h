@@ -4,6 +4,7 @@
 #include "testsupport/QStringPrinter.h"
 
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <chrono>
 #include <functional>
@@ -31,3 +32,16 @@ void TypeKeys(QWidget* target, const QString& keys);
 // Closes a window the way the title-bar close button or the window manager does: a close from
 // outside the program, which a window may refuse.
 void CloseAsTheOperatorDoes(QWidget* window);
+
+// An item view's delegate that counts the items it draws: a view repainted while its items are
+// not laid out draws none, and the screen shows it blank.
+class TDrawnItems : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int Drawn = 0;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++Drawn;
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
