@@ -17,6 +17,7 @@ void NotApplicableExit(TTestContext& ctx)
 {
     ctx.Clear();
     ctx.Add(QStringLiteral("This test does not apply."));
+    ctx.MarkNotApplicable();
     ctx.ShowState(tsPass);
 }
 

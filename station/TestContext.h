@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Board.h"
+#include "Measurement.h"
 #include "TestState.h"
 #include "devicelib/KorvexCodes.h"
 
@@ -75,6 +76,12 @@ public:
     virtual uint32_t TickCount() = 0;
     // Lets ms milliseconds pass without using the processor; processes no messages.
     virtual void Sleep(uint32_t ms) = 0;
+
+    // ---- What the run keeps of the test beyond its log ----
+    // A figure the test judged (the log line that shows it is added as before).
+    virtual void Measure(const TMeasurement& measurement) { (void)measurement; }
+    // The test does not apply to the connected board (it shows PASS; the run knows better).
+    virtual void MarkNotApplicable() { }
 
     // Set by any failed check or library error of the running test.
     bool Failed = false;

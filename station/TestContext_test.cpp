@@ -41,6 +41,7 @@ TEST(TestFrame, NotApplicableReplacesTheLogAndPasses)
     NotApplicableExit(ctx);
     EXPECT_EQ(ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
     EXPECT_EQ(ctx.States, std::vector<TTestState>{tsPass});
+    EXPECT_TRUE(ctx.NotApplicable) << "the run must know the PASS is no test";
 }
 
 struct TWaitCase {

@@ -45,6 +45,10 @@ public:
 
     QString Caption;
 
+    // Every figure the test reported, in order, and whether it said it does not apply.
+    std::vector<TMeasurement> Measurements;
+    bool NotApplicable = false;
+
     // A fake millisecond clock: it moves only when the test sleeps (by the time slept) or when
     // the test script moves it (a slow library call). Start it just below 2^32 to wrap it.
     uint32_t Tick = 0;
@@ -65,6 +69,8 @@ public:
     bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
     TBarcodeScan ScanBarcode(KorvexHandle handle) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
+    void Measure(const TMeasurement& measurement) override { Measurements.push_back(measurement); }
+    void MarkNotApplicable() override { NotApplicable = true; }
     uint32_t TickCount() override { return Tick; }
     void Sleep(uint32_t ms) override;
 };

@@ -1,0 +1,255 @@
+#include "RunModel.h"
+
+#include <algorithm>
+
+namespace {
+
+QDateTime Now()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+} // namespace
+
+QString OutcomeName(TOutcome outcome)
+{
+    switch (outcome) {
+    case TOutcome::NotRun:
+        return QStringLiteral("NOT_RUN");
+    case TOutcome::Running:
+        return QStringLiteral("RUNNING");
+    case TOutcome::Pass:
+        return QStringLiteral("PASS");
+    case TOutcome::Fail:
+        return QStringLiteral("FAIL");
+    case TOutcome::NotApplicable:
+        return QStringLiteral("NOT_APPLICABLE");
+    case TOutcome::Interrupted:
+        return QStringLiteral("INTERRUPTED");
+    }
+    return QStringLiteral("NOT_RUN");
+}
+
+TOutcome TBoardSession::Outcome(size_t panel) const
+{
+    if (panel >= Attempts.size() || Attempts[panel].empty())
+        return TOutcome::NotRun;
+    return Attempts[panel].back().Outcome;
+}
+
+QString TBoardSession::Verdict() const
+{
+    bool allPassed = !Attempts.empty();
+    for (size_t i = 0; i < Attempts.size(); ++i) {
+        const TOutcome outcome = Outcome(i);
+        if (outcome == TOutcome::Fail)
+            return QStringLiteral("FAIL");
+        allPassed = allPassed && (outcome == TOutcome::Pass || outcome == TOutcome::NotApplicable);
+    }
+    return Complete() && allPassed ? QStringLiteral("PASS") : QStringLiteral("INCOMPLETE");
+}
+
+TRunModel::TRunModel(QStringList titles, QObject* parent)
+    : QObject(parent), FTitles(std::move(titles)), FPanels(static_cast<size_t>(FTitles.size()))
+{
+}
+
+int TRunModel::TestingCount() const
+{
+    return static_cast<int>(
+        std::count_if(FPanels.begin(), FPanels.end(), [](const TPanel& p) { return p.State == tsTesting; }));
+}
+
+void TRunModel::Add(size_t panel, const QString& line)
+{
+    FPanels.at(panel).Lines.append(line);
+    emit LogChanged(static_cast<int>(panel), LogAdd, line);
+}
+
+void TRunModel::ReplaceLast(size_t panel, const QString& line)
+{
+    QStringList& lines = FPanels.at(panel).Lines;
+    if (lines.isEmpty()) {
+        Add(panel, line);
+        return;
+    }
+    lines.last() = line;
+    emit LogChanged(static_cast<int>(panel), LogReplaceLast, line);
+}
+
+void TRunModel::DeleteLast(size_t panel)
+{
+    QStringList& lines = FPanels.at(panel).Lines;
+    if (lines.isEmpty())
+        return;
+    lines.removeLast();
+    emit LogChanged(static_cast<int>(panel), LogDeleteLast, QString());
+}
+
+void TRunModel::Clear(size_t panel)
+{
+    FPanels.at(panel).Lines.clear();
+    emit LogChanged(static_cast<int>(panel), LogClear, QString());
+}
+
+void TRunModel::SetState(size_t panel, TTestState state)
+{
+    FPanels.at(panel).State = state;
+    emit StateChanged(static_cast<int>(panel));
+}
+
+void TRunModel::ResetStates()
+{
+    for (size_t i = 0; i < FPanels.size(); ++i)
+        SetState(i, tsUntested);
+}
+
+void TRunModel::ClearAll()
+{
+    for (size_t i = 0; i < FPanels.size(); ++i) {
+        Clear(i);
+        SetState(i, tsUntested);
+    }
+}
+
+TAttempt* TRunModel::RunningAttempt(size_t panel)
+{
+    if (!FSession.Open || FRunningPanel < 0 || static_cast<size_t>(FRunningPanel) != panel)
+        return nullptr;
+    return &FSession.Attempts[panel].back();
+}
+
+void TRunModel::Touch()
+{
+    FSession.LastUpdate = Now();
+    emit SessionChanged();
+}
+
+void TRunModel::Measure(size_t panel, const TMeasurement& measurement)
+{
+    if (TAttempt* attempt = RunningAttempt(panel)) {
+        attempt->Measurements.push_back(measurement);
+        Touch();
+    }
+}
+
+void TRunModel::MarkNotApplicable(size_t panel)
+{
+    if (TAttempt* attempt = RunningAttempt(panel)) {
+        attempt->NotApplicable = true;
+        Touch();
+    }
+}
+
+void TRunModel::BeginAttempt(size_t panel, TStartedBy startedBy)
+{
+    if (!FSession.Open || panel >= FPanels.size())
+        return;
+    // One test at a time: a test still open here returned without saying so.
+    if (FRunningPanel >= 0)
+        EndAttempt(static_cast<size_t>(FRunningPanel));
+    TAttempt attempt;
+    attempt.Start = Now();
+    attempt.StartedBy = startedBy;
+    if (!FSession.Start.isValid())
+        FSession.Start = attempt.Start;
+    FSession.Attempts[panel].push_back(std::move(attempt));
+    FRunningPanel = static_cast<int>(panel);
+    Touch();
+    emit AttemptStarted(static_cast<int>(panel));
+}
+
+void TRunModel::EndAttempt(size_t panel)
+{
+    TAttempt* attempt = RunningAttempt(panel);
+    if (!attempt)
+        return;
+    attempt->End = Now();
+    attempt->Lines = FPanels[panel].Lines;
+    switch (FPanels[panel].State) {
+    case tsPass:
+        attempt->Outcome = attempt->NotApplicable ? TOutcome::NotApplicable : TOutcome::Pass;
+        break;
+    case tsFail:
+        attempt->Outcome = TOutcome::Fail;
+        break;
+    default:
+        attempt->Outcome = TOutcome::Interrupted;
+        break;
+    }
+    FRunningPanel = -1;
+    Touch();
+    emit AttemptEnded(static_cast<int>(panel));
+}
+
+void TRunModel::BeginTestAll()
+{
+    if (!FSession.Open)
+        return;
+    TTestAllRun run;
+    run.Start = Now();
+    FSession.TestAllRuns.push_back(run);
+    FTestAllRunning = true;
+    Touch();
+    emit TestAllStarted();
+}
+
+void TRunModel::EndTestAll(TOutcome overall)
+{
+    if (!FSession.Open || !FTestAllRunning)
+        return;
+    TTestAllRun& run = FSession.TestAllRuns.back();
+    run.End = Now();
+    run.Overall = overall;
+    FTestAllRunning = false;
+    Touch();
+    emit TestAllEnded();
+}
+
+void TRunModel::BeginSession(const QString& host, const TBoardProfile& profile)
+{
+    EndSession();
+    const uint64_t number = FSession.Number + 1;
+    FSession = TBoardSession();
+    FSession.Number = number;
+    FSession.Open = true;
+    FSession.Host = host;
+    FSession.Profile = profile;
+    FSession.Connected = Now();
+    FSession.LastUpdate = FSession.Connected;
+    FSession.Attempts.resize(FPanels.size());
+    emit SessionBegun();
+    emit SessionChanged();
+}
+
+void TRunModel::SetIdentity(const QString& model, const QString& serial)
+{
+    if (!FSession.Open)
+        return;
+    FSession.Model = model;
+    FSession.Serial = serial;
+    Touch();
+}
+
+void TRunModel::EndSession()
+{
+    if (!FSession.Open)
+        return;
+    const QDateTime end = Now();
+    if (TAttempt* attempt = FRunningPanel >= 0 ? RunningAttempt(static_cast<size_t>(FRunningPanel)) : nullptr) {
+        attempt->End = end;
+        attempt->Lines = FPanels[static_cast<size_t>(FRunningPanel)].Lines;
+        attempt->Outcome = TOutcome::Interrupted;
+    }
+    FRunningPanel = -1;
+    if (FTestAllRunning) {
+        FSession.TestAllRuns.back().End = end;
+        FSession.TestAllRuns.back().Overall = TOutcome::Interrupted;
+        FTestAllRunning = false;
+    }
+    FSession.End = end;
+    FSession.LastUpdate = end;
+    FSession.Open = false;
+    emit SessionChanged();
+    emit SessionEnded();
+}

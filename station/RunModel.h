@@ -1,0 +1,159 @@
+// The station's run: what each test panel shows (its state and log), every attempt of each test
+// in the board session, Test All's runs, and the board session itself. The window paints from its
+// signals; the results record and the programs that drive the whole station read it. QtCore only.
+#pragma once
+
+#include "Measurement.h"
+#include "TestState.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// How a test's attempt ended, as the record says it.
+enum class TOutcome : uint8_t { NotRun, Running, Pass, Fail, NotApplicable, Interrupted };
+// "NOT_RUN", "RUNNING", "PASS", "FAIL", "NOT_APPLICABLE", "INTERRUPTED".
+QString OutcomeName(TOutcome outcome);
+
+enum class TStartedBy : uint8_t { Single, TestAll };
+
+struct TAttempt {
+    QDateTime Start; // UTC
+    QDateTime End;   // invalid while it runs
+    TStartedBy StartedBy = TStartedBy::Single;
+    TOutcome Outcome = TOutcome::Running;
+    // The log as the panel showed it when the attempt ended (empty while it runs: the panel's own
+    // lines are the running attempt's).
+    QStringList Lines;
+    std::vector<TMeasurement> Measurements;
+    bool NotApplicable = false; // the test said it does not apply
+};
+
+struct TTestAllRun {
+    QDateTime Start;
+    QDateTime End;
+    // Running; Pass or Fail as the master label showed it; Interrupted when it ended without a
+    // verdict (the board went, the station closed, or a test neither passed nor failed).
+    TOutcome Overall = TOutcome::Running;
+};
+
+struct TBoardProfile {
+    int32_t ChannelCount = 0;
+    bool Mux32Board = false;
+    bool DifferentialApplies = false;
+    bool BoardHasDacs = false;
+    bool FeaturesUnread = false;
+};
+
+// One board from its Connect to its Disconnect, the next Connect or the station's end.
+struct TBoardSession {
+    uint64_t Number = 0; // 0 before the first Connect; counts the station's sessions
+    bool Open = false;   // connected and not ended
+    QString Host;
+    TBoardProfile Profile;
+    QString Model; // once this session's Barcode test wrote them
+    QString Serial;
+    QDateTime Connected;
+    QDateTime Start;                             // the first test's start; invalid until a test ran
+    QDateTime LastUpdate;                        // the last change to what a record holds
+    QDateTime End;                               // invalid while the session is open
+    std::vector<std::vector<TAttempt>> Attempts; // per panel, in panel order
+    std::vector<TTestAllRun> TestAllRuns;
+
+    bool Tested() const { return Start.isValid(); }
+    bool Complete() const { return End.isValid(); }
+    // The outcome of a panel's test in this session: its last attempt's, or NotRun.
+    TOutcome Outcome(size_t panel) const;
+    // "PASS" only when the session is complete and every test passed or did not apply; "FAIL"
+    // when any test's outcome is a fail; otherwise "INCOMPLETE".
+    QString Verdict() const;
+};
+
+class TRunModel : public QObject {
+    Q_OBJECT
+public:
+    enum TLogEdit { LogAdd, LogReplaceLast, LogDeleteLast, LogClear };
+
+    // titles: the panels' titles in panel order; the model has one panel for each.
+    explicit TRunModel(QStringList titles, QObject* parent = nullptr);
+
+    size_t PanelCount() const { return FPanels.size(); }
+    const QStringList& Titles() const { return FTitles; }
+
+    // ---- What the panels show ----
+    TTestState State(size_t panel) const { return FPanels.at(panel).State; }
+    const QStringList& Lines(size_t panel) const { return FPanels.at(panel).Lines; }
+    // The panels showing "testing" (more than one would be a nested run).
+    int TestingCount() const;
+
+    // A panel's log edits, with the memo's rules: ReplaceLast on an empty log adds, DeleteLast
+    // on an empty log does nothing.
+    void Add(size_t panel, const QString& line);
+    void ReplaceLast(size_t panel, const QString& line);
+    void DeleteLast(size_t panel);
+    void Clear(size_t panel);
+    void SetState(size_t panel, TTestState state);
+    // Every panel untested (logs kept).
+    void ResetStates();
+    // Every panel untested with an empty log.
+    void ClearAll();
+
+    // ---- The running test: land in its attempt, when one runs on the panel ----
+    void Measure(size_t panel, const TMeasurement& measurement);
+    void MarkNotApplicable(size_t panel);
+
+    // ---- Attempts and Test All runs of the open session (outside one they are not kept) ----
+    // A test starts on a panel: the session's first test sets its start.
+    void BeginAttempt(size_t panel, TStartedBy startedBy);
+    // The test returned: its outcome from the panel's state (Pass, NotApplicable, Fail; a test
+    // that left its panel testing or untested is Interrupted).
+    void EndAttempt(size_t panel);
+    void BeginTestAll();
+    void EndTestAll(TOutcome overall);
+
+    // ---- The board session ----
+    // A Connect succeeded: ends any open session and opens the next.
+    void BeginSession(const QString& host, const TBoardProfile& profile);
+    // This session's Barcode test wrote the board's identity.
+    void SetIdentity(const QString& model, const QString& serial);
+    // The board left (Disconnect) or the station ends: a running attempt or Test All run becomes
+    // Interrupted. Nothing happens when no session is open.
+    void EndSession();
+    // The open session, or the last one once it ended (until the next begins).
+    const TBoardSession& Session() const { return FSession; }
+    // True while an attempt runs in the open session.
+    bool AttemptRunning() const { return FRunningPanel >= 0; }
+
+signals:
+    void LogChanged(int panel, TRunModel::TLogEdit edit, const QString& line);
+    void StateChanged(int panel);
+    // Emitted after the attempt was added to the session (or ended in it).
+    void AttemptStarted(int panel);
+    void AttemptEnded(int panel);
+    void TestAllStarted();
+    void TestAllEnded();
+    // Any change to the session's data (identity, measurements, attempts, Test All, its end).
+    void SessionChanged();
+    void SessionBegun();
+    // Emitted once the session's end and its interrupted parts are set.
+    void SessionEnded();
+
+private:
+    struct TPanel {
+        TTestState State = tsUntested;
+        QStringList Lines;
+    };
+
+    TAttempt* RunningAttempt(size_t panel);
+    void Touch();
+
+    QStringList FTitles;
+    std::vector<TPanel> FPanels;
+    TBoardSession FSession;
+    int FRunningPanel = -1;
+    bool FTestAllRunning = false;
+};
