@@ -7,9 +7,17 @@
 //     host the list shows and says whether the board answered (Disconnect shown and the Test
 //     buttons enabled), and ends the program: status 0 when connected, 4 when not.
 // Nothing seen within 30 s ends the program with status 3. The probe changes nothing else.
+//
+// Two settings let a test stop the station in the middle of a test (the results record's tests):
+//   KORVEX_PROBE_HOST  the host typed into the Device box before Connect;
+//   KORVEX_PROBE_TEST  the prefix of a panel («ADSEGround»): once connected, the probe presses that
+//                      panel's Test button instead of ending the program, says "probe: testing:
+//                      <prefix>" when the panel shows it running and "probe: ended: <state>" when
+//                      it ends, and leaves the station running.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -59,6 +67,7 @@ private:
     bool ConnectOnceListed(QWidget* mainForm)
     {
         auto* hosts = mainForm->findChild<QComboBox*>(QStringLiteral("HostCombo"));
+        const QString host = qEnvironmentVariable("KORVEX_PROBE_HOST");
         auto* connectButton = mainForm->findChild<QPushButton*>(QStringLiteral("ConnectButton"));
         auto* disconnectButton = mainForm->findChild<QPushButton*>(QStringLiteral("DisconnectButton"));
         if (!hosts || !connectButton || !disconnectButton || hosts->count() == 0)
@@ -68,6 +77,8 @@ private:
         for (int i = 0; i < hosts->count(); ++i)
             listed << hosts->itemText(i);
         Say(QStringLiteral("hosts: ") + listed.join(u' '));
+        if (!host.isEmpty())
+            hosts->setEditText(host);
         Say(QStringLiteral("connect: ") + hosts->currentText());
         connectButton->click();
         int enabled = 0;
@@ -78,12 +89,42 @@ private:
         const bool connected = !disconnectButton->isHidden() && enabled > 0;
         Say(connected ? QStringLiteral("connected: Disconnect shown, %1 Test buttons enabled").arg(enabled)
                       : QStringLiteral("not connected: Connect shown again"));
-        QCoreApplication::exit(connected ? 0 : 4);
+        const QString test = qEnvironmentVariable("KORVEX_PROBE_TEST");
+        if (connected && !test.isEmpty())
+            RunTest(mainForm, test);
+        else
+            QCoreApplication::exit(connected ? 0 : 4);
         return true;
+    }
+
+    void RunTest(QWidget* mainForm, const QString& prefix)
+    {
+        auto* go = mainForm->findChild<QPushButton*>(prefix + QStringLiteral("GoButton"));
+        auto* state = mainForm->findChild<QLabel*>(prefix + QStringLiteral("ResultLabel"));
+        if (!go || !state) {
+            Say(QStringLiteral("no panel ") + prefix);
+            QCoreApplication::exit(5);
+            return;
+        }
+        // The click runs the test inside it: pressed from the event loop, so that this watch goes on.
+        QTimer::singleShot(0, go, &QPushButton::click);
+        auto* watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, [this, watch, state, prefix] {
+            const QString shown = state->text();
+            if (!FSawTesting && shown == u"testing...") {
+                FSawTesting = true;
+                Say(QStringLiteral("testing: ") + prefix);
+            } else if (FSawTesting && shown != u"testing...") {
+                watch->stop();
+                Say(QStringLiteral("ended: ") + shown);
+            }
+        });
+        watch->start(10);
     }
 
     QTimer FTimer;
     QElapsedTimer FClock;
+    bool FSawTesting = false;
 };
 
 // Called while the application object is being made: the probe starts on the first turn of an
