@@ -24,6 +24,19 @@ constexpr long double ScaleLowLimit = 0.95L;
 constexpr double ScaleHighLimit = 1.0;
 constexpr double OffsetLimit = 1024.0; // counts
 
+bool ScaleInLimits(double scale)
+{
+    return static_cast<long double>(scale) >= ScaleLowLimit && scale <= ScaleHighLimit;
+}
+
+// The lower limit as the figures report it: the smallest double that passes, so a reported scale
+// lies inside its limits exactly when it passed.
+double ReportedScaleLowLimit()
+{
+    const auto nearest = static_cast<double>(ScaleLowLimit);
+    return ScaleInLimits(nearest) ? nearest : std::nextafter(nearest, ScaleHighLimit);
+}
+
 constexpr int ScaleKind = 0;
 constexpr int OffsetKind = 1;
 
@@ -127,7 +140,11 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
     }
     FScale = search.Setting;
     FCtx.Add(name + QStringLiteral(" Scale: ") + FormatGeneral(FScale));
-    if (!(static_cast<long double>(FScale) >= ScaleLowLimit && FScale <= ScaleHighLimit)) {
+    const QString figure = QStringLiteral("range %1 ").arg(range);
+    const bool scalePasses = ScaleInLimits(FScale);
+    FCtx.Measure(TMeasurement{figure + QStringLiteral("scale"), FScale, QString(), ReportedScaleLowLimit(),
+                              ScaleHighLimit, scalePasses});
+    if (!scalePasses) {
         FCtx.Fail(QStringLiteral("Fail: Scale out of range."));
         return false;
     }
@@ -148,12 +165,17 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
     if ((range & RangeIndexNoQuintupleBit) == 0)
         offset /= 5;
     FCtx.Add(name + QStringLiteral(" Offset: ") + FormatGeneral(offset));
-    if (!(std::fabs(offset) <= OffsetLimit)) {
+    // A unipolar range's offset must also not be positive: its upper limit is 0.
+    const bool offsetInLimit = std::fabs(offset) <= OffsetLimit;
+    const bool offsetReachesZero = FBipolar || offset <= 0;
+    FCtx.Measure(TMeasurement{figure + QStringLiteral("offset"), offset, QStringLiteral("counts"), -OffsetLimit,
+                              FBipolar ? OffsetLimit : 0.0, offsetInLimit && offsetReachesZero});
+    if (!offsetInLimit) {
         FCtx.Fail(QStringLiteral("Fail: Offset out of range."));
         return false;
     }
     // A unipolar range cannot read below 0 V, so it cannot be moved down onto zero.
-    if (!FBipolar && offset > 0) {
+    if (!offsetReachesZero) {
         FCtx.Fail(QStringLiteral("Fail: Can't reach unipolar zero."));
         return false;
     }

@@ -214,6 +214,83 @@ TEST_F(ADCalibrate, ScaleAndOffsetLimits)
     }
 }
 
+// Each range reports the scale and the offset it found, at the point each is judged: the scale
+// within [0.95, 1], the offset within ±1024 counts and, in a unipolar range, not above 0. The
+// figure that fails is the run's last.
+TEST_F(ADCalibrate, ScaleAndOffsetOfEachRangeAreReportedWithTheirLimits)
+{
+    // The double 0.95 fails (the limit is 0.95 in extended precision): the next double up passes.
+    const double scaleLow = std::nextafter(0.95, 1.0);
+    struct TCase {
+        const char* Name;
+        double Root;
+        std::map<int, double> Ground; // ranges whose ground differs from the default
+        size_t Figures;
+        double LastValue; // of the last figure
+    };
+    const TCase cases[] = {
+        {"every range passes", 0.9921875, {}, 16, -32},
+        {"scale equal to the double 0.95", 0.95, {}, 1, 0.95},
+        {"scale above 1", 1.0001, {}, 1, 1.0001},
+        {"offset beyond 1024 counts", 0.9921875, {{6, 1024.5 / 65536}}, 14, -1024.5},
+        {"positive offset in a unipolar range", 0.9921875, {{2, -0x1p-10}}, 6, 12.8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ctx = TScriptedContext();
+        Root = c.Root;
+        Ground.fill(0x1p-10);
+        for (const auto& [range, volts] : c.Ground)
+            Ground.at(static_cast<size_t>(range)) = volts;
+        Slots = {};
+        Run();
+        const bool passed = c.Figures == 16;
+        EXPECT_EQ(Ctx.State(), passed ? tsPass : tsFail);
+        ASSERT_EQ(Ctx.Measurements.size(), c.Figures);
+        for (size_t k = 0; k < c.Figures; ++k) {
+            const TMeasurement& m = Ctx.Measurements[k];
+            const size_t range = k / 2;
+            const bool scale = k % 2 == 0;
+            const bool last = k + 1 == c.Figures;
+            SCOPED_TRACE(m.Name.toStdString());
+            EXPECT_EQ(m.Name, QStringLiteral("range %1 %2").arg(range).arg(QLatin1String(scale ? "scale" : "offset")));
+            if (scale) {
+                EXPECT_EQ(m.Unit, QString());
+                EXPECT_EQ(m.Low, scaleLow);
+                EXPECT_EQ(m.High, 1.0);
+                if (!last) {
+                    EXPECT_NEAR(m.Value, c.Root, 1e-12);
+                }
+            } else {
+                EXPECT_EQ(m.Unit, QStringLiteral("counts"));
+                EXPECT_EQ(m.Low, -1024.0);
+                EXPECT_EQ(m.High, RangeIndexBipolar(static_cast<uint32_t>(range)) ? 1024.0 : 0.0);
+                if (!last) {
+                    EXPECT_EQ(m.Value, DefaultOffsets[static_cast<int>(range)].toDouble());
+                }
+            }
+            if (last) {
+                EXPECT_NEAR(m.Value, c.LastValue, 1e-9);
+            }
+            const bool pass = passed || !last;
+            EXPECT_EQ(m.Pass, pass);
+            EXPECT_EQ(m.Low <= m.Value && m.Value <= m.High, pass);
+        }
+    }
+}
+
+// A range whose search ends without a scale has judged nothing: the ranges before it keep their
+// figures, it adds none.
+TEST_F(ADCalibrate, RangeWhoseSearchFailsReportsNoFigure)
+{
+    ScanStatus = [this] { return Range == 5 ? 9u : 0u; };
+    Run();
+    ASSERT_EQ(Ctx.Measurements.size(), 10u);
+    EXPECT_EQ(Ctx.Measurements.back().Name, QStringLiteral("range 4 offset"));
+    for (const TMeasurement& m : Ctx.Measurements)
+        EXPECT_TRUE(m.Pass) << m.Name.toStdString();
+}
+
 TEST_F(ADCalibrate, OffsetFollowsTheSpanOfEachRange)
 {
     // Range index 0 (0-10 V) and 7 (±1 V) with the same 1 mV ground reading.

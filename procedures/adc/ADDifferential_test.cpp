@@ -104,6 +104,8 @@ TEST_F(ADDifferential, NotApplicableSendsNothingAndPasses)
     EXPECT_EQ(Ctx.Lines, QStringList{"This test does not apply."});
     EXPECT_EQ(Ctx.States, std::vector<TTestState>{tsPass});
     EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_TRUE(Ctx.NotApplicable);
+    EXPECT_TRUE(Ctx.Measurements.empty());
 }
 
 TEST_F(ADDifferential, UnreadProfileFailsInsteadOfPassingWithNothingChecked)

@@ -3,6 +3,7 @@
 #include "AdcVocabulary.h"
 #include "InputScan.h"
 #include "LadderFraction.h"
+#include "procedures/WindowMeasurement.h"
 #include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"
@@ -33,7 +34,12 @@ void ChannelOneRangeSweep(TTestContext& ctx, const TBoard& board, std::vector<do
         const float v = NarrowReading(readings[1]);
         if (!CallOk(ctx, status, "ADC_ImmediateGetScanV", lead))
             continue;
-        if (!(std::fabs(v - e1) <= Limit))
+        const bool pass = std::fabs(v - e1) <= Limit;
+        // Channel 1 is judged once more per range: the range tells the figures apart.
+        ctx.Measure(WindowMeasurement(ChannelName(1) + QStringLiteral(" (")
+                                          + RangeText(static_cast<uint8_t>(r)).trimmed() + QStringLiteral("V)"),
+                                      v, QStringLiteral("V"), e1, Limit, pass));
+        if (!pass)
             ctx.Fail(lead + QStringLiteral("expected ") + FormatFixedAligned(3, e1) + QStringLiteral("V±")
                      + FormatFixedAligned(3, Limit) + QStringLiteral("V, got ") + FormatFixedAligned(3, v)
                      + QStringLiteral("V"));

@@ -167,6 +167,57 @@ TEST_F(ADSEUnipolar, WindowEdgesScanFailuresAndSweepFailuresWriteTheirLines)
     }
 }
 
+// Channel 1 is judged again in every range of the sweep: each range's reading is a figure of its
+// own, named apart from the full scan's «channel 1»; a range that gave no reading reports none.
+TEST_F(ADSEUnipolar, SweepReportsChannelOneOncePerRangeItRead)
+{
+    const QStringList ranges = {"0-10V", "±10V", "0-5V", "±5V", "0-2V", "±2V", "0-1V", "±1V"};
+    struct TCase {
+        const char* Name;
+        uint32_t RefusedRange; // 8: none
+        uint32_t OffRange;     // reads 0.31 V high; 8: none
+    };
+    const TCase cases[] = {
+        {"every range passes", 8, 8},
+        {"range index 5 reads high", 8, 5},
+        {"range index 3 refused", 3, 8},
+    };
+    const float e1 = 10.0f * LadderFraction(1, false);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ctx = TScriptedContext();
+        Reading = [this, &c](int32_t ch) {
+            const double jig = 10.0 * LadderFraction(ch, false);
+            return ch == 1 && Range == c.OffRange ? jig + 0.31 : jig;
+        };
+        Fake.On.ADC_SetRange = [this, &c](KorvexHandle, int32_t, uint32_t range) {
+            if (range == c.RefusedRange)
+                return 2u;
+            Range = range;
+            return 0u;
+        };
+        ADSEUnipolarTest(Ctx, Board);
+        // The full scan's 64 channels come first.
+        ASSERT_GE(Ctx.Measurements.size(), 64u);
+        const std::vector<TMeasurement> sweep(Ctx.Measurements.begin() + 64, Ctx.Measurements.end());
+        ASSERT_EQ(sweep.size(), c.RefusedRange < 8 ? 7u : 8u);
+        size_t k = 0;
+        for (uint32_t r = 0; r < 8; ++r) {
+            if (r == c.RefusedRange)
+                continue;
+            SCOPED_TRACE(r);
+            const TMeasurement& m = sweep[k++];
+            EXPECT_EQ(m.Name, QStringLiteral("channel 1 (%1)").arg(ranges[static_cast<int>(r)]));
+            EXPECT_EQ(m.Unit, QStringLiteral("V"));
+            EXPECT_NEAR(m.Value, e1 + (r == c.OffRange ? 0.31 : 0.0), 1e-6);
+            EXPECT_NEAR(m.Low, e1 - 0.3, 1e-6);
+            EXPECT_NEAR(m.High, e1 + 0.3, 1e-6);
+            EXPECT_EQ(m.Pass, r != c.OffRange);
+            EXPECT_EQ(m.Value <= m.High, r != c.OffRange);
+        }
+    }
+}
+
 TEST_F(ADSEUnipolar, ResetFailureWritesOnlyItsLineAndNoSweep)
 {
     Fake.FailWith("ADC_Reset", 7);

@@ -156,6 +156,63 @@ TEST_F(CalibrationVoltages, ScanErrorFailsThatCheckAndTheOthersStillRun)
     EXPECT_EQ(Fake.CallsOf("ADC_SetCalMode").back(), "ADC_SetCalMode(h, 0)");
 }
 
+// Each check that reads a number reports it with the window it was held to and its verdict; a
+// check that got no reading reports nothing.
+TEST_F(CalibrationVoltages, EveryCheckWithAReadingIsReportedWithItsWindowAndVerdict)
+{
+    struct TFigure {
+        const char* Name;
+        uint32_t Mode;
+        double Expected;
+        double Tolerance;
+        bool Pass;
+    };
+    const TFigure unipGnd{"Unip Gnd", CalModeUniGround, 0.0, 0.00795, true};
+    const TFigure bipGnd{"Bip Gnd", CalModeBipGround, 0.0, 0.00795, true};
+    const TFigure unipRef{"Unip Ref", CalModeUniRef, 0.9, 0.0319, true};
+    const TFigure bipRef{"Bip Ref", CalModeBipRef, 0.9, 0.0319, true};
+    TFigure bipRefFails = bipRef;
+    bipRefFails.Pass = false;
+    struct TCase {
+        const char* Name;
+        std::map<uint32_t, double> Source;   // modes whose reading differs from the good board's
+        std::map<uint32_t, uint32_t> Status; // modes whose scan fails
+        uint32_t ResetStatus;
+        std::vector<TFigure> Figures;
+    };
+    const TCase cases[] = {
+        {"all pass", {}, {}, 0, {unipGnd, bipGnd, unipRef, bipRef}},
+        {"the bipolar reference reads high", {{CalModeBipRef, 0.95}}, {}, 0, {unipGnd, bipGnd, unipRef, bipRefFails}},
+        {"a check without a reading", {}, {{CalModeUniRef, 3}}, 0, {unipGnd, bipGnd, bipRef}},
+        {"the reset fails", {}, {}, 7, {}},
+    };
+    const std::map<uint32_t, double> good = Source;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ctx = TScriptedContext();
+        Source = good;
+        for (const auto& [mode, volts] : c.Source)
+            Source[mode] = volts;
+        ScanStatus = c.Status;
+        Fake.FailWith("ADC_Reset", c.ResetStatus);
+        Run();
+        ASSERT_EQ(Ctx.Measurements.size(), c.Figures.size());
+        for (size_t i = 0; i < c.Figures.size(); ++i) {
+            const TFigure& f = c.Figures[i];
+            const TMeasurement& m = Ctx.Measurements[i];
+            SCOPED_TRACE(f.Name);
+            EXPECT_EQ(m.Name, QString::fromLatin1(f.Name));
+            EXPECT_EQ(m.Value, Source[f.Mode]);
+            EXPECT_EQ(m.Unit, QStringLiteral("V"));
+            EXPECT_DOUBLE_EQ(m.Low, f.Expected - f.Tolerance);
+            EXPECT_DOUBLE_EQ(m.High, f.Expected + f.Tolerance);
+            EXPECT_EQ(m.Pass, f.Pass);
+            EXPECT_EQ(m.Low <= m.Value && m.Value <= m.High, f.Pass);
+        }
+        EXPECT_FALSE(Ctx.NotApplicable);
+    }
+}
+
 TEST_F(CalibrationVoltages, ResetErrorStopsBeforeTouchingTheCalibrations)
 {
     Fake.FailWith("ADC_Reset", 7);

@@ -2,6 +2,7 @@
 
 #include "AdcVocabulary.h"
 #include "LadderFraction.h"
+#include "procedures/WindowMeasurement.h"
 #include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 
@@ -25,6 +26,11 @@ bool HaveInputChannels(TTestContext& ctx, int32_t channels)
 QString ChannelNumberText(int32_t channel, bool padded)
 {
     return QString::number(channel).rightJustified(padded ? 2 : 0, QLatin1Char(' '));
+}
+
+QString ChannelName(int32_t channel)
+{
+    return QStringLiteral("channel %1").arg(channel);
 }
 
 TInputScan LadderScan(const TBoard& board, uint32_t rangeCode, float sourceVolts)
@@ -65,7 +71,9 @@ TInputScanResult ScanAndCheckInputs(TTestContext& ctx, const TBoard& board, cons
         // The checks are made in single precision, as the limits are.
         const float v = NarrowReading(readings[static_cast<size_t>(i)]);
         const float e = scan.Expected(i);
-        if (std::fabs(v - e) <= scan.Limit)
+        const bool pass = std::fabs(v - e) <= scan.Limit;
+        ctx.Measure(WindowMeasurement(ChannelName(i), v, QStringLiteral("V"), e, scan.Limit, pass));
+        if (pass)
             continue;
         result.FailingReadings.push_back(v);
         ctx.Fail(scan.ChannelLine(i, e, v));

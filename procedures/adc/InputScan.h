@@ -21,6 +21,9 @@ bool HaveInputChannels(TTestContext& ctx, int32_t channels);
 // A channel number as the logs show it: " 0" to " 9", then "10" on, when padded.
 QString ChannelNumberText(int32_t channel, bool padded);
 
+// The name of a channel's reading among the figures a test reports.
+QString ChannelName(int32_t channel);
+
 struct TInputScan {
     bool Differential = false;
     uint32_t RangeCode = 0;
@@ -42,6 +45,7 @@ struct TInputScanResult {
 
 // Sets the inputs up (single-ended or differential, range, calibration off, the scan list,
 // oversampling 23), scans once into readings and checks each scanned channel: a channel outside
-// the limit, or one that did not read as a number, fails with its line.
+// the limit, or one that did not read as a number, fails with its line. Every checked channel is
+// reported as a figure, passing or not.
 TInputScanResult ScanAndCheckInputs(TTestContext& ctx, const TBoard& board, const TInputScan& scan,
                                     std::vector<double>& readings);

@@ -1,6 +1,7 @@
 #include "ReadingChecks.h"
 
 #include "AdcVocabulary.h"
+#include "procedures/WindowMeasurement.h"
 #include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 
@@ -18,7 +19,10 @@ void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, u
     if (!CallOk(ctx, status, "ADC_ImmediateGetScanV", lead))
         return;
     const double x = readings[0];
-    if (std::fabs(x - expected) <= tolerance) {
+    const bool pass = std::fabs(x - expected) <= tolerance;
+    // The log aligns its labels with a second blank; the figure's name does without.
+    ctx.Measure(WindowMeasurement(name.simplified(), x, QStringLiteral("V"), expected, tolerance, pass));
+    if (pass) {
         ctx.Add(name + QStringLiteral(": Passed"));
         return;
     }

@@ -1,6 +1,7 @@
 #include "DACalibrate.h"
 
 #include "DacPresence.h"
+#include "procedures/WindowMeasurement.h"
 #include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 
@@ -204,7 +205,10 @@ bool TDacCalibration::ReadDacOutputs(TDacValues& readings)
 
 void TDacCalibration::CheckCalPoint(int dac, const QString& name, uint16_t expected, double reading)
 {
-    if (std::fabs(reading - expected) <= ToleranceCounts)
+    const bool pass = std::fabs(reading - expected) <= ToleranceCounts;
+    FCtx.Measure(WindowMeasurement(QStringLiteral("DAC %1 %2").arg(QString::number(dac), name), reading,
+                                   QStringLiteral("counts"), expected, ToleranceCounts, pass));
+    if (pass)
         return;
     FCtx.Fail(QStringLiteral("DAC %1 %2-scale cal fail. Expected %3\u00B1%4 ct, got %5 ct.")
                   .arg(QString::number(dac), name, QString::number(expected), FormatGeneral(ToleranceCounts),

@@ -426,6 +426,55 @@ TEST_F(DACalibrate, EveryFailingPointWritesItsLineInDacThenPointOrder)
     EXPECT_EQ(Fake.CallsOf("DAC_SetAllCal").size(), 1u);
 }
 
+// Every verification point is reported with the reading as judged (a mean, not the rounded count
+// the log shows), its window of ±6.4 counts and its verdict, in DAC then point order.
+TEST_F(DACalibrate, EveryVerificationPointIsReportedWithItsWindowAndVerdict)
+{
+    struct TCase {
+        const char* Name;
+        size_t Dac; // whose point reads off; 4: none
+        uint16_t Point;
+        int High;     // of its 16 samples, how many read Low + 1
+        uint32_t Low; // the others read Low
+        double Value; // the mean of the middle 8
+        bool Pass;
+    };
+    const TCase cases[] = {
+        {"perfect hardware", 4, 0, 0, 0, 0, true},
+        {"6.375 counts high passes", 2, 32768, 7, 32774, 32774.375, true},
+        {"6.5 counts high fails", 2, 32768, 8, 32774, 32774.5, false},
+        {"20 counts low fails", 1, 62259, 0, 62239, 62239, false},
+    };
+    const std::pair<const char*, uint16_t> points[] = {{"min", 3276}, {"mid", 32768}, {"max", 62259}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ctx = TScriptedContext();
+        CalWritten = false;
+        EntryOverride = [this, &c](size_t ch, int scan) -> std::optional<uint32_t> {
+            if (ch == c.Dac && CalWritten && Counts[ch] == c.Point)
+                return static_cast<uint32_t>(scan < 16 - c.High ? c.Low : c.Low + 1);
+            return std::nullopt;
+        };
+        Run();
+        EXPECT_EQ(Ctx.State(), c.Pass ? tsPass : tsFail);
+        ASSERT_EQ(Ctx.Measurements.size(), 12u);
+        for (size_t k = 0; k < 12; ++k) {
+            const size_t dac = k / 3;
+            const auto& [point, expected] = points[k % 3];
+            const TMeasurement& m = Ctx.Measurements[k];
+            SCOPED_TRACE(m.Name.toStdString());
+            const bool off = dac == c.Dac && expected == c.Point;
+            EXPECT_EQ(m.Name, QStringLiteral("DAC %1 %2").arg(dac).arg(QLatin1String(point)));
+            EXPECT_EQ(m.Unit, QStringLiteral("counts"));
+            EXPECT_EQ(m.Value, off ? c.Value : expected);
+            EXPECT_DOUBLE_EQ(m.Low, expected - 6.4);
+            EXPECT_DOUBLE_EQ(m.High, expected + 6.4);
+            EXPECT_EQ(m.Pass, !off || c.Pass);
+            EXPECT_EQ(m.Low <= m.Value && m.Value <= m.High, !off || c.Pass);
+        }
+    }
+}
+
 TEST_F(DACalibrate, OutputsThatCannotBeCalibratedNeverReachTheBoardsCalibration)
 {
     struct TCase {
@@ -592,6 +641,9 @@ TEST_F(DACalibrate, WhenItDoesNotApplyOrCannotRunItTouchesNothing)
         EXPECT_EQ(ctx.Lines, c.Lines);
         EXPECT_EQ(ctx.States, c.States);
         EXPECT_TRUE(Fake.Calls().empty());
+        // Nothing was judged; only a test that does not apply says so.
+        EXPECT_TRUE(ctx.Measurements.empty());
+        EXPECT_EQ(ctx.NotApplicable, c.States == std::vector<TTestState>{tsPass});
     }
 }
 
