@@ -4,7 +4,7 @@
 
 #include "SimStatus.h"
 
-#include "testsupport/SimTestSupport.h"
+#include "sim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // tests; these check the model itself.
 #include "SimDio.h"
 
-#include "testsupport/SimTestSupport.h"
+#include "sim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

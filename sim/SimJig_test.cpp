@@ -2,7 +2,7 @@
 // the station's steps.
 #include "SimJig.h"
 
-#include "testsupport/SimTestSupport.h"
+#include "sim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "SimProfile.h"
 #include "SimStatus.h"
 
-#include "testsupport/SimTestSupport.h"
+#include "sim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

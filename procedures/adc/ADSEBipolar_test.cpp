@@ -1,6 +1,6 @@
 #include "procedures/adc/ADSEBipolar.h"
 
-#include "procedures/adc/InputTestFixture.h"
+#include "testsupport/InputTestFixture.h"
 #include "procedures/adc/LadderFraction.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "procedures/adc/ADSEGround.h"
 
-#include "procedures/adc/InputTestFixture.h"
+#include "testsupport/InputTestFixture.h"
 
 #include <cmath>
 #include <limits>

@@ -5,7 +5,7 @@
 #include "procedures/adc/ADSEGround.h"
 #include "procedures/adc/ADSEUnipolar.h"
 
-#include "procedures/adc/InputTestFixture.h"
+#include "testsupport/InputTestFixture.h"
 #include "procedures/adc/LadderFraction.h"
 
 #include <cmath>
