@@ -33,9 +33,7 @@ public:
     {
         if (geteuid() != 0)
             return;
-        const QByteArray parent = QFile::encodeName(QFileInfo(dir).absolutePath());
-        FWasRoot = chmod(parent.constData(), 0755) == 0
-            && chown(QFile::encodeName(dir).constData(), Nobody, Nobody) == 0 && seteuid(Nobody) == 0;
+        FWasRoot = chown(QFile::encodeName(dir).constData(), Nobody, Nobody) == 0 && seteuid(Nobody) == 0;
     }
     ~TUnprivileged()
     {
@@ -50,6 +48,31 @@ private:
     bool FWasRoot = false;
 };
 
+// A full disk while it lives: no file grows past size bytes, and the write that tries fails
+// instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(qint64 size)
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &FSaved), 0);
+        FHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = FSaved;
+        small.rlim_cur = rlim_t(size);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FSaved{};
+    void (*FHandler)(int) = nullptr;
+};
+
 class RecordFaults : public testing::Test {
 protected:
     QTemporaryDir Temp;
@@ -60,6 +83,8 @@ protected:
 
     void SetUp() override
     {
+        // Open to an unprivileged user as well (TUnprivileged).
+        chmod(QFile::encodeName(Temp.path()).constData(), 0755);
         QObject::connect(&Record, &TResultsRecord::ProblemChanged, [this](const QString& p) { Problems << p; });
         Model.BeginSession(QStringLiteral("sim-64"), RecordTestProfile());
     }
@@ -90,6 +115,34 @@ TEST_F(RecordFaults, ReadOnlyFolderShowsNotSavedUntilItIsWritable)
     EXPECT_TRUE(Record.Problem().isEmpty());
     EXPECT_TRUE(Problems.front().endsWith(errors[1].toObject()[u"message"].toString()));
     EXPECT_EQ(r[u"tests"].toArray()[0].toObject()[u"outcome"].toString(), QStringLiteral("PASS"));
+}
+
+// The serial became known but the disk is full: the host-named record stays, whole, until the
+// record under the serial's name is written. (A full disk still lets a file go, so an early
+// removal would show.)
+TEST_F(RecordFaults, RenameThatFailsKeepsTheEarlierRecord)
+{
+    StartTest(Model, BarcodePanel, {});
+    const QString hostNamed = Record.FilePath();
+    const QByteArray committed = Bytes(hostNamed);
+    {
+        TFileSizeLimit full(committed.size() / 2);
+        Model.SetIdentity(QStringLiteral("KX-64"), QStringLiteral("SN9"));
+        Model.SetState(BarcodePanel, tsPass);
+        Model.EndAttempt(BarcodePanel);
+    }
+    EXPECT_TRUE(Record.Problem().startsWith(QStringLiteral("record not saved: "))) << Record.Problem().toStdString();
+    EXPECT_EQ(Record.FilePath(), hostNamed);
+    EXPECT_EQ(Bytes(hostNamed), committed);
+    EXPECT_EQ(FilesUnder(Dir), QStringList{QDir(Dir).relativeFilePath(hostNamed)});
+
+    Model.EndSession();
+    EXPECT_EQ(Record.Problem(), QString());
+    EXPECT_TRUE(Record.FilePath().endsWith(QStringLiteral("Z_SN9.json"))) << Record.FilePath().toStdString();
+    EXPECT_EQ(FilesUnder(Dir), QStringList{QDir(Dir).relativeFilePath(Record.FilePath())});
+    const QJsonObject r = ReadRecord(Record.FilePath());
+    EXPECT_EQ(r[u"board"].toObject()[u"serial"].toString(), QStringLiteral("SN9"));
+    EXPECT_EQ(r[u"writeErrors"].toArray().size(), 1);
 }
 
 TEST_F(RecordFaults, VanishedFolderIsMadeAgain)
@@ -131,16 +184,12 @@ TEST_F(RecordFaults, FullDiskKeepsTheEarlierRecord)
     const QByteArray committed = Bytes(path);
     ASSERT_FALSE(committed.isEmpty());
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = rlim_t(committed.size() / 2);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    StartTest(Model, PullupPanel, {QString(200, u'x')});
-    const QString problem = Record.Problem();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    QString problem;
+    {
+        TFileSizeLimit full(committed.size() / 2);
+        StartTest(Model, PullupPanel, {QString(200, u'x')});
+        problem = Record.Problem();
+    }
 
     EXPECT_TRUE(problem.startsWith(QStringLiteral("record not saved: "))) << problem.toStdString();
     EXPECT_EQ(Bytes(path), committed);

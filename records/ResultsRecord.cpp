@@ -54,6 +54,7 @@ void TResultsRecord::StartSessionWhenNew()
     FSession = number;
     FRunId = QUuid::createUuid();
     FPath.clear();
+    FSuperseded.clear();
     FWriteErrors.clear();
 }
 
@@ -72,10 +73,13 @@ void TResultsRecord::Save()
         const TWritten written = Write(path, bytes, why);
         if (written != TWritten::No) {
             const QString old = std::exchange(FPath, path);
+            if (!old.isEmpty() && old != path)
+                FSuperseded << old;
             if (written == TWritten::Durably) {
-                // The record under its new name is safe on disk: only now may the old name go.
-                if (!old.isEmpty() && old != path && QFile::remove(old))
-                    SyncDirectory(QFileInfo(old).absolutePath());
+                // The record under its new name is safe on disk: only now may the old names go.
+                for (const QString& file : std::exchange(FSuperseded, {}))
+                    if (file != path && QFile::remove(file))
+                        SyncDirectory(QFileInfo(file).absolutePath());
                 SetProblem({});
                 return;
             }

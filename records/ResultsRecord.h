@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <cstdint>
@@ -48,7 +49,10 @@ private:
     // The session being recorded (its number in the model) and what belongs to its record.
     uint64_t FSession = 0;
     QUuid FRunId;
-    QString FPath;                         // the committed file, empty before the first write
+    QString FPath; // the committed file, empty before the first write
+    // Files of this session under an earlier name (the host's, before the serial was known),
+    // removed once the record under its new name is durable.
+    QStringList FSuperseded;
     std::vector<TWriteError> FWriteErrors; // this session's, all of them: each later record carries them
     QString FProblem;
 };
