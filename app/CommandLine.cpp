@@ -14,9 +14,13 @@ const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")
 const QCommandLineOption VersionOption({QStringLiteral("v"), QStringLiteral("version")},
                                        QStringLiteral("Show the station's version and end."));
 
+const QCommandLineOption ResultsOption(QStringLiteral("results"),
+                                       QStringLiteral("Record each board session's results in DIR (off without it)."),
+                                       QStringLiteral("DIR"));
+
 QList<QCommandLineOption> Options()
 {
-    return {HelpOption, VersionOption};
+    return {HelpOption, VersionOption, ResultsOption};
 }
 
 // QCommandLineParser's own help needs a QCoreApplication; this needs nothing and lists every
@@ -69,6 +73,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         return Refused(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front()));
     TCommandLine line;
+    if (parser.isSet(ResultsOption)) {
+        line.ResultsDir = parser.value(ResultsOption);
+        // «--results=» names no folder: refused rather than silently writing nothing.
+        if (line.ResultsDir.isEmpty())
+            return Refused(QStringLiteral("Missing folder after '--results'."));
+    }
     if (parser.isSet(HelpOption)) {
         line.Run = false;
         line.Output = HelpText();

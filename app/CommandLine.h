@@ -11,6 +11,7 @@ struct TCommandLine {
     int ExitStatus = 0; // 0 for --version and --help, 2 for a command line it does not take
     QString Output;     // for stdout
     QString Error;      // for stderr
+    QString ResultsDir; // --results DIR: where the results record goes; empty: no record, no file
 };
 
 // arguments[0] is the program, as in argv.

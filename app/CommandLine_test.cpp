@@ -14,6 +14,7 @@ struct TLineCase {
     int ExitStatus;
     QStringList OutputHas; // every one in stdout; none: stdout empty
     QString ErrorStarts;   // stderr's start; empty: stderr empty
+    QString ResultsDir = {};
 };
 
 void PrintTo(const TLineCase& c, std::ostream* os)
@@ -29,6 +30,7 @@ TEST_P(CommandLine, AnswersOrRunsTheStation)
     const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("/usr/bin/korvextest")} + c.Arguments);
     EXPECT_EQ(line.Run, c.Run);
     EXPECT_EQ(line.ExitStatus, c.ExitStatus);
+    EXPECT_EQ(line.ResultsDir, c.ResultsDir);
     EXPECT_EQ(line.Output.isEmpty(), c.OutputHas.isEmpty()) << line.Output.toStdString();
     for (const QString& text : c.OutputHas)
         EXPECT_TRUE(line.Output.contains(text)) << "lacks «" << text.toStdString() << "»:\n"
@@ -44,38 +46,69 @@ TEST_P(CommandLine, AnswersOrRunsTheStation)
 
 const QString Version = QStringLiteral("korvextest " KORVEXTEST_VERSION "\n");
 const QStringList Help{QStringLiteral("Usage: korvextest [options]\n"), QStringLiteral("  -h, --help     "),
-                       QStringLiteral("  -v, --version  "), QStringLiteral("KORVEXDRV_LIBRARY")};
+                       QStringLiteral("  -v, --version  "),
+                       QStringLiteral("  --results DIR  Record each board session's results in DIR"),
+                       QStringLiteral("KORVEXDRV_LIBRARY")};
 
-INSTANTIATE_TEST_SUITE_P(Options, CommandLine,
-                         testing::Values(TLineCase{"NoneRunsTheStation", {}, true, 0, {}, {}},
-                                         TLineCase{"Version", {QStringLiteral("--version")}, false, 0, {Version}, {}},
-                                         TLineCase{"VersionShort", {QStringLiteral("-v")}, false, 0, {Version}, {}},
-                                         TLineCase{"Help", {QStringLiteral("--help")}, false, 0, Help, {}},
-                                         TLineCase{"HelpShort", {QStringLiteral("-h")}, false, 0, Help, {}},
-                                         TLineCase{"UnknownOption",
-                                                   {QStringLiteral("--frobnicate")},
-                                                   false,
-                                                   2,
-                                                   {},
-                                                   QStringLiteral("korvextest: Unknown option 'frobnicate'.\n")},
-                                         TLineCase{"QtOptionNamedWhole",
-                                                   {QStringLiteral("-platform"), QStringLiteral("offscreen")},
-                                                   false,
-                                                   2,
-                                                   {},
-                                                   QStringLiteral("korvextest: Unknown option 'platform'.\n")},
-                                         TLineCase{"ValueGivenToAFlag",
-                                                   {QStringLiteral("--version=2")},
-                                                   false,
-                                                   2,
-                                                   {},
-                                                   QStringLiteral("korvextest: Unexpected value after '--version'.\n")},
-                                         TLineCase{"Argument",
-                                                   {QStringLiteral("sim-64")},
-                                                   false,
-                                                   2,
-                                                   {},
-                                                   QStringLiteral("korvextest: Unexpected argument 'sim-64'.\n")}),
-                         [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    testing::Values(
+        TLineCase{"NoneRunsTheStation", {}, true, 0, {}, {}},
+        TLineCase{"Version", {QStringLiteral("--version")}, false, 0, {Version}, {}},
+        TLineCase{"VersionShort", {QStringLiteral("-v")}, false, 0, {Version}, {}},
+        TLineCase{"Help", {QStringLiteral("--help")}, false, 0, Help, {}},
+        TLineCase{"HelpShort", {QStringLiteral("-h")}, false, 0, Help, {}},
+        TLineCase{"UnknownOption",
+                  {QStringLiteral("--frobnicate")},
+                  false,
+                  2,
+                  {},
+                  QStringLiteral("korvextest: Unknown option 'frobnicate'.\n")},
+        TLineCase{"QtOptionNamedWhole",
+                  {QStringLiteral("-platform"), QStringLiteral("offscreen")},
+                  false,
+                  2,
+                  {},
+                  QStringLiteral("korvextest: Unknown option 'platform'.\n")},
+        TLineCase{"ValueGivenToAFlag",
+                  {QStringLiteral("--version=2")},
+                  false,
+                  2,
+                  {},
+                  QStringLiteral("korvextest: Unexpected value after '--version'.\n")},
+        TLineCase{"Results",
+                  {QStringLiteral("--results"), QStringLiteral("/srv/line 3/records")},
+                  true,
+                  0,
+                  {},
+                  {},
+                  QStringLiteral("/srv/line 3/records")},
+        TLineCase{"ResultsJoined", {QStringLiteral("--results=records")}, true, 0, {}, {}, QStringLiteral("records")},
+        TLineCase{"ResultsWithoutFolder",
+                  {QStringLiteral("--results")},
+                  false,
+                  2,
+                  {},
+                  QStringLiteral("korvextest: Missing value after '--results'.\n")},
+        TLineCase{"ResultsEmptyFolder",
+                  {QStringLiteral("--results=")},
+                  false,
+                  2,
+                  {},
+                  QStringLiteral("korvextest: Missing folder after '--results'.\n")},
+        TLineCase{"ResultsFolderLooksLikeAnOption",
+                  {QStringLiteral("--results"), QStringLiteral("--version")},
+                  true,
+                  0,
+                  {},
+                  {},
+                  QStringLiteral("--version")},
+        TLineCase{"Argument",
+                  {QStringLiteral("sim-64")},
+                  false,
+                  2,
+                  {},
+                  QStringLiteral("korvextest: Unexpected argument 'sim-64'.\n")}),
+    [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -1,0 +1,127 @@
+#include "RecordDocument.h"
+
+#include <QJsonArray>
+#include <QSysInfo>
+#include <QtNumeric>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QJsonValue TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+// JSON has no NaN or infinity: a missing limit or an unreadable value is null.
+QJsonValue NumberOrNull(double value)
+{
+    return qIsFinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+QString StartedByName(TStartedBy startedBy)
+{
+    return startedBy == TStartedBy::TestAll ? QStringLiteral("test_all") : QStringLiteral("single");
+}
+
+QJsonObject MeasurementObject(const TMeasurement& m)
+{
+    return QJsonObject{{QStringLiteral("name"), m.Name},
+                       {QStringLiteral("value"), NumberOrNull(m.Value)},
+                       {QStringLiteral("unit"), m.Unit},
+                       {QStringLiteral("low"), NumberOrNull(m.Low)},
+                       {QStringLiteral("high"), NumberOrNull(m.High)},
+                       {QStringLiteral("pass"), m.Pass}};
+}
+
+QJsonObject AttemptObject(const TAttempt& attempt, const QStringList& runningLines)
+{
+    QJsonArray measurements;
+    for (const TMeasurement& m : attempt.Measurements)
+        measurements.append(MeasurementObject(m));
+    // A running attempt's lines are still the panel's.
+    const QStringList& lines = attempt.Outcome == TOutcome::Running ? runningLines : attempt.Lines;
+    return QJsonObject{{QStringLiteral("start"), RecordTime(attempt.Start)},
+                       {QStringLiteral("end"), RecordTime(attempt.End)},
+                       {QStringLiteral("startedBy"), StartedByName(attempt.StartedBy)},
+                       {QStringLiteral("outcome"), OutcomeName(attempt.Outcome)},
+                       {QStringLiteral("lines"), QJsonArray::fromStringList(lines)},
+                       {QStringLiteral("measurements"), measurements}};
+}
+
+} // namespace
+
+TStationFacts SystemStationFacts(const QString& software, const QString& version, const QString& libraryFile)
+{
+    TStationFacts facts{software, version, QSysInfo::machineHostName(), {}, libraryFile};
+#ifdef Q_OS_UNIX
+    // The account the station runs under, not what the environment claims.
+    if (const passwd* account = getpwuid(geteuid()))
+        facts.Login = QString::fromLocal8Bit(account->pw_name);
+#endif
+    if (facts.Login.isEmpty())
+        facts.Login = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    return facts;
+}
+
+QJsonValue RecordTime(const QDateTime& time)
+{
+    return time.isValid() ? QJsonValue(time.toUTC().toString(Qt::ISODateWithMs)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject RecordDocument(const TRunModel& model, const QUuid& runId, const TStationFacts& facts,
+                           const std::vector<TWriteError>& writeErrors)
+{
+    const TBoardSession& session = model.Session();
+    QJsonArray tests;
+    for (size_t panel = 0; panel < session.Attempts.size(); ++panel) {
+        QJsonArray attempts;
+        for (const TAttempt& attempt : session.Attempts[panel])
+            attempts.append(AttemptObject(attempt, model.Lines(panel)));
+        tests.append(QJsonObject{{QStringLiteral("panel"), static_cast<qint64>(panel)},
+                                 {QStringLiteral("title"), model.Titles().value(static_cast<qsizetype>(panel))},
+                                 {QStringLiteral("outcome"), OutcomeName(session.Outcome(panel))},
+                                 {QStringLiteral("attempts"), attempts}});
+    }
+    QJsonArray testAllRuns;
+    for (const TTestAllRun& run : session.TestAllRuns)
+        testAllRuns.append(QJsonObject{{QStringLiteral("start"), RecordTime(run.Start)},
+                                       {QStringLiteral("end"), RecordTime(run.End)},
+                                       {QStringLiteral("overall"), OutcomeName(run.Overall)}});
+    QJsonArray errors;
+    for (const TWriteError& error : writeErrors)
+        errors.append(
+            QJsonObject{{QStringLiteral("time"), RecordTime(error.Time)}, {QStringLiteral("message"), error.Message}});
+    const TBoardProfile& p = session.Profile;
+    const QJsonObject profile{{QStringLiteral("channels"), p.ChannelCount},
+                              {QStringLiteral("submux32"), p.Mux32Board},
+                              {QStringLiteral("differentialApplies"), p.DifferentialApplies},
+                              {QStringLiteral("hasDacs"), p.BoardHasDacs},
+                              {QStringLiteral("featuresUnread"), p.FeaturesUnread}};
+    return QJsonObject{
+        {QStringLiteral("schema"), QLatin1String(RecordSchemaName)},
+        {QStringLiteral("schemaVersion"), RecordSchemaVersion},
+        {QStringLiteral("runId"), runId.toString(QUuid::WithoutBraces)},
+        {QStringLiteral("software"),
+         QJsonObject{{QStringLiteral("name"), facts.Software}, {QStringLiteral("version"), facts.Version}}},
+        {QStringLiteral("station"),
+         QJsonObject{{QStringLiteral("hostName"), facts.HostName},
+                     {QStringLiteral("login"), facts.Login},
+                     {QStringLiteral("library"), facts.LibraryFile}}},
+        {QStringLiteral("board"),
+         QJsonObject{{QStringLiteral("host"), session.Host},
+                     {QStringLiteral("profile"), profile},
+                     {QStringLiteral("model"), TextOrNull(session.Model)},
+                     {QStringLiteral("serial"), TextOrNull(session.Serial)}}},
+        {QStringLiteral("start"), RecordTime(session.Start)},
+        {QStringLiteral("lastUpdate"), RecordTime(session.LastUpdate)},
+        {QStringLiteral("end"), RecordTime(session.End)},
+        {QStringLiteral("complete"), session.Complete()},
+        {QStringLiteral("verdict"), session.Verdict()},
+        {QStringLiteral("tests"), tests},
+        {QStringLiteral("testAllRuns"), testAllRuns},
+        {QStringLiteral("writeErrors"), errors}};
+}

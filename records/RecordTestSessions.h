@@ -1,0 +1,43 @@
+// The records tests' run: a small station of four panels driven through its run model, and the
+// reading of what the record wrote.
+#pragma once
+
+#include "records/RecordDocument.h"
+#include "station/RunModel.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+// Barcode, DIO Pullup, A/D SE Ground, D/A Ramp.
+QStringList RecordTestTitles();
+inline constexpr size_t BarcodePanel = 0;
+inline constexpr size_t PullupPanel = 1;
+inline constexpr size_t GroundPanel = 2;
+inline constexpr size_t RampPanel = 3;
+
+TBoardProfile RecordTestProfile(); // 64 channels, differential, DACs
+TStationFacts RecordTestFacts();
+
+// Runs one test on its panel from start to end, as the run context does it.
+struct TTestRun {
+    TTestState State = tsPass;
+    QStringList Lines;
+    std::initializer_list<TMeasurement> Measurements = {};
+    bool NotApplicable = false;
+    TStartedBy StartedBy = TStartedBy::Single;
+};
+void RunTest(TRunModel& model, size_t panel, const TTestRun& run);
+// Starts a test and leaves it running with its first lines.
+void StartTest(TRunModel& model, size_t panel, const QStringList& lines, TStartedBy startedBy = TStartedBy::Single);
+
+// The record's JSON, or an empty object (with a test failure) when it does not parse.
+QJsonObject ReadRecord(const QString& path);
+// The faults of the document against the committed schema; empty when it conforms.
+QStringList RecordSchemaFaults(const QJsonObject& record);
+// Every file under dir, relative to it, sorted.
+QStringList FilesUnder(const QString& dir);
+// True when path, resolved, lies inside dir.
+bool LiesInside(const QString& path, const QString& dir);

@@ -1,0 +1,18 @@
+// Checks a JSON document against a JSON Schema (draft 2020-12), for exactly the keywords our
+// schemas use: $schema $id $defs $ref (within the schema) title description type enum const
+// properties required additionalProperties items minimum minLength pattern. A schema that uses any
+// other keyword is refused outright, so that a keyword this check does not know can never pass a
+// document silently. QtCore only.
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+// What is wrong, one line each with its place («/tests/3/outcome: …»); empty when the document
+// conforms. A fault of the schema itself comes first, as «schema …».
+QStringList JsonSchemaFaults(const QJsonObject& schema, const QJsonValue& document);
+
+// The schema in the file, or an empty object and why in *error.
+QJsonObject ReadJsonSchema(const QString& file, QString* error);
