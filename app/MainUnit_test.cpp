@@ -105,6 +105,7 @@ TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
         {"TagTestBPanel", "DACalibrate", "D/A Calibrate", 193},
     };
     ASSERT_EQ(Form->TestTable.size(), std::size(entries));
+    ASSERT_EQ(Form->Run->PanelCount(), std::size(entries));
     EXPECT_EQ(Form->height(), 554);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
     for (size_t i = 0; i < std::size(entries); ++i) {
@@ -124,7 +125,8 @@ TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
         EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
         EXPECT_EQ(e.ResultMemo->objectName(), prefix + "ResultMemo");
         EXPECT_TRUE(e.ResultMemo->isReadOnly());
-        EXPECT_EQ(e.TestState, tsUntested);
+        EXPECT_EQ(Form->Run->State(i), tsUntested);
+        EXPECT_EQ(Form->Run->Titles().value(static_cast<int>(i)), QString::fromLatin1(entries[i].Title));
     }
     EXPECT_EQ(Form->CyclicPanel->height(), 41);
     EXPECT_EQ(Tag(Form->CyclicPanel), 265);
@@ -164,7 +166,7 @@ TEST_F(MainWindow, MasterPanelControlsSitWhereDesigned)
 TEST_F(MainWindow, DetailsTogglesBetweenFullAndCollapsedHeight)
 {
     TTestData& e = Form->TestTable[4];
-    e.ResultMemo->Add(QStringLiteral("kept"));
+    Form->Run->Add(4, QStringLiteral("kept"));
     e.DetailButton->click();
     EXPECT_EQ(e.TestPanel->height(), 307);
     e.DetailButton->click();
@@ -194,8 +196,8 @@ TEST_F(MainWindow, DetailsClickOnAnEntryWithoutItsButtonWarnsAndChangesNothing)
 TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
 {
     Fake.Features = MakeFeatureByte(FeatureChannels128Mux32, false);
-    Form->TestTable[3].ResultMemo->Add(QStringLiteral("from an earlier run"));
-    Form->TestTable[3].TestState = tsFail;
+    Form->Run->Add(3, QStringLiteral("from an earlier run"));
+    Form->Run->SetState(3, tsFail);
     ConnectTo(QStringLiteral("sim-128"));
 
     EXPECT_EQ(Fake.CallsOf("ConnectA"), std::vector<std::string>{"ConnectA(\"sim-128\", 0)"});
@@ -210,6 +212,8 @@ TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
     // States go back to untested; memos keep their text.
     EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("untested"));
     EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines().size(), 1);
+    EXPECT_EQ(Form->Run->Lines(3).size(), 1);
+    EXPECT_EQ(Form->Run->State(3), tsUntested);
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
 }
 
@@ -229,17 +233,19 @@ TEST_F(MainWindow, ConnectWithEmptyHostPassesNullAndFailureReturnsSilently)
 TEST_F(MainWindow, DisconnectClearsEveryMemoAndState)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    for (TTestData& e : Form->TestTable) {
-        e.ResultMemo->Add(QStringLiteral("line"));
-        e.TestState = tsPass;
+    for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+        Form->Run->Add(i, QStringLiteral("line"));
+        Form->Run->SetState(i, tsPass);
     }
-    Form->ShowTestState(-1);
     Fake.FailWith("Disconnect", 9); // ignored
     Form->DisconnectButton->click();
 
     EXPECT_EQ(Fake.CallsOf("Disconnect"), std::vector<std::string>{"Disconnect(h)"});
     EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
-    for (const TTestData& e : Form->TestTable) {
+    for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+        const TTestData& e = Form->TestTable[i];
+        EXPECT_TRUE(Form->Run->Lines(i).isEmpty());
+        EXPECT_EQ(Form->Run->State(i), tsUntested);
         EXPECT_TRUE(e.ResultMemo->Lines().isEmpty());
         EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
         EXPECT_FALSE(e.TestButton->isEnabled());
@@ -254,13 +260,11 @@ TEST_F(MainWindow, OverallLabelShowsTestingAfterAnySingleTest)
 {
     const TTestState states[] = {tsPass, tsFail, tsTesting};
     for (TTestState state : states) {
-        Form->TestTable[5].TestState = state;
-        Form->ShowTestState(5);
+        Form->Run->SetState(5, state);
         EXPECT_EQ(Form->TestTable[5].ResultLabel->text(), StateStyles[state].Text);
         EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
     }
-    Form->TestTable[5].TestState = tsUntested;
-    Form->ShowTestState(-1);
+    Form->Run->SetState(5, tsUntested);
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
 }
 
@@ -395,7 +399,7 @@ TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
     // memo that Disconnect cleared got none of the lines about the missing board.
     EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
     EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(), QStringList{});
-    EXPECT_NE(Form->TestTable[3].TestState, tsTesting);
+    EXPECT_NE(Form->Run->State(3), tsTesting);
 }
 
 TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
@@ -428,7 +432,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
         EXPECT_EQ(Fake.CallsOf("ADC_Reset").size(), 1u);
         EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
         EXPECT_EQ(Form->TestTable[1].ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
-        EXPECT_EQ(Form->TestTable[1].TestState, tsFail);
+        EXPECT_EQ(Form->Run->State(1), tsFail);
         EXPECT_EQ(Form->TestTable[1].ResultLabel->text(), QStringLiteral("FAIL"));
         EXPECT_FALSE(Form->TestRunning());
         if (testAll) {
