@@ -539,7 +539,7 @@ protected:
         Form->TestTable[0].TestButton->setEnabled(true);
         Form->TestTable[0].TestButton->click();
     }
-    QStringList Log() const { return Form->TestTable[0].ResultMemo->Lines(); }
+    QStringList Log() const { return Form->Run->Lines(0); }
 
     TFakeKorvexDrv Fake;
     std::unique_ptr<TMainForm> Form;
@@ -612,12 +612,12 @@ TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)
 
 TEST_F(BarcodeInTheWindow, DiagnosticWritesTwelveLinesIntoTheBarcodeLogButNeverInsideATest)
 {
-    Form->TestTable[0].ResultMemo->Add(QStringLiteral("Barcode: Passed"));
+    Form->Run->Add(0, QStringLiteral("Barcode: Passed"));
     Form->Button1Click();
     const QStringList lines = Log();
     ASSERT_EQ(lines.size(), 13);
     EXPECT_EQ(lines.first(), QStringLiteral("Barcode: Passed")) << "the log is not cleared";
-    EXPECT_EQ(Form->TestTable[0].TestState, tsUntested) << "no state change";
+    EXPECT_EQ(Form->Run->State(0), tsUntested) << "no state change";
     EXPECT_EQ(Fake.Calls().size(), 12u);
 
     // Clicked while a test runs (a test processes events), it does nothing.
@@ -640,7 +640,7 @@ TEST_F(BarcodeInTheWindow, ClosingTheStationUnderAnOpenScanEndsTheTestCleanly)
     EXPECT_TRUE(Form->Closing());
     EXPECT_FALSE(Form->TestRunning());
     EXPECT_FALSE(Barcode->isVisible());
-    EXPECT_EQ(Form->TestTable[0].TestState, tsFail);
+    EXPECT_EQ(Form->Run->State(0), tsFail);
     for (const std::string& call : Fake.Calls())
         EXPECT_NE(call.rfind("BRD_", 0), 0u) << call << ": nothing written";
 }
@@ -659,8 +659,7 @@ TEST(BarcodeOnSim, ScanThroughTheDialogProgramsTheBoardAndTheDiagnosticReadsBack
     WhenOpen(&barcode, [&] { TypeKeys(barcode.Memo1, QStringLiteral("4711\tQ12345\tKorvex-16-128M\n")); });
     form.TestTable[0].TestButton->setEnabled(true);
     form.TestTable[0].TestButton->click();
-    EXPECT_EQ(form.TestTable[0].ResultMemo->Lines(),
-              (QStringList{"Barcode: Passed", "Scan: \"Korvex-16-128M\" SN:\"Q12345\""}));
+    EXPECT_EQ(form.Run->Lines(0), (QStringList{"Barcode: Passed", "Scan: \"Korvex-16-128M\" SN:\"Q12345\""}));
 
     char text[32] = {};
     int32_t length = 0;
@@ -671,7 +670,7 @@ TEST(BarcodeOnSim, ScanThroughTheDialogProgramsTheBoardAndTheDiagnosticReadsBack
     EXPECT_EQ(submuxes, 1);
 
     form.Button1Click();
-    const QStringList lines = form.TestTable[0].ResultMemo->Lines();
+    const QStringList lines = form.Run->Lines(0);
     ASSERT_EQ(lines.size(), 14);
     EXPECT_EQ(lines.mid(2),
               (QStringList{"0", "0", "0", "0", "0", "0, 3", "0, 11", "0, -10", "0", "0, 15 = [Korvex-O16-128A]", "0",
@@ -694,7 +693,7 @@ TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
     auto scan = [&](const QString& keys) {
         WhenOpen(&barcode, [&barcode, keys] { TypeKeys(barcode.Memo1, keys); });
         form.TestTable[0].TestButton->click();
-        return form.TestTable[0].ResultMemo->Lines();
+        return form.Run->Lines(0);
     };
     auto serial = [&form] {
         char text[32] = {};
@@ -708,6 +707,9 @@ TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
     EXPECT_EQ(scan(QStringLiteral("4711\tBOARD-A-0001\tKorvex-O16-64\n")),
               (QStringList{"Barcode: Passed", "Scan: \"Korvex-O16-64\" SN:\"BOARD-A-0001\""}));
     EXPECT_EQ(serial(), "BOARD-A-0001");
+    // The session of board A carries the identity its scan wrote.
+    EXPECT_EQ(form.Run->Session().Model, QStringLiteral("Korvex-O16-64"));
+    EXPECT_EQ(form.Run->Session().Serial, QStringLiteral("BOARD-A-0001"));
     form.DisconnectButton->click();
 
     // Two connections to one simulated host are two boards: B comes from the factory.
@@ -719,7 +721,11 @@ TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
         (QStringList{"Barcode failure.", "Barcode: Failed", "No serial number in this scan; nothing sent to device"}));
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("BOARD-A")));
     EXPECT_EQ(serial(), "");
-    EXPECT_EQ(form.TestTable[0].TestState, tsFail);
+    EXPECT_EQ(form.Run->State(0), tsFail);
+    // Nothing was written: board B's session has no identity, and none of A's.
+    EXPECT_EQ(form.Run->Session().Number, 2u);
+    EXPECT_TRUE(form.Run->Session().Model.isEmpty());
+    EXPECT_TRUE(form.Run->Session().Serial.isEmpty());
     form.DisconnectButton->click();
 }
 

@@ -203,10 +203,10 @@ TEST_F(CyclicMonitor, TestStartedWhileItRunsRunsToItsEndAndEndsTheMonitorCleanly
     EXPECT_EQ(Passes, 2);
     EXPECT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 6."});
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
-    const QStringList log = Form->TestTable[3].ResultMemo->Lines();
+    const QStringList log = Form->Run->Lines(3);
     ASSERT_EQ(log.size(), 6);
     EXPECT_EQ(log.last(), QStringLiteral("Calibration Voltages: Failed")); // the fake reads no sources
-    EXPECT_NE(Form->TestTable[3].TestState, tsTesting);
+    EXPECT_NE(Form->Run->State(3), tsTesting);
 }
 
 TEST_F(CyclicMonitor, GoDoesNothingWhileATestRuns)

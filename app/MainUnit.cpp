@@ -26,7 +26,23 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+TBoardProfile BoardProfile(const TBoard& board)
+{
+    TBoardProfile profile;
+    profile.ChannelCount = board.ChannelCount;
+    profile.Mux32Board = board.Mux32Board;
+    profile.DifferentialApplies = board.DifferentialApplies;
+    profile.BoardHasDacs = board.BoardHasDacs;
+    profile.FeaturesUnread = board.FeaturesUnread;
+    return profile;
+}
+
+} // namespace
 
 QString PanelName(int index)
 {
@@ -37,6 +53,12 @@ TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), 
 {
     FCaption = QString::fromLatin1(StationCaption);
     BuildLayout();
+    QStringList titles;
+    for (const TPanelDesign& design : PanelDesigns)
+        titles << QString::fromUtf8(design.Title);
+    Run = new TRunModel(titles, this);
+    connect(Run, &TRunModel::LogChanged, this, &TMainForm::PaintLog);
+    connect(Run, &TRunModel::StateChanged, this, &TMainForm::ShowTestState);
     CyclicMonitor = new TCyclicMonitor(
         Board, {CyclicList, CyclicGoButton, CyclicStopButton}, [this] { return TestRunning(); },
         [this] { return Closing(); }, this);
@@ -70,7 +92,6 @@ void TMainForm::FormCreate()
         if (entry.ResultMemo)
             entry.ResultMemo->setReadOnly(true);
         panel->setFixedHeight(CollapsedHeight);
-        entry.TestState = tsUntested;
         ShowTestState(i);
     }
     UpdateRunControls();
@@ -113,6 +134,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // or the notes window is open: the running test sees Closing() and winds down.
     FClosing = true;
     event->accept();
+    // The board's record ends here; a test still running ends as interrupted.
+    Run->EndSession();
     if (BlurbForm)
         BlurbForm->hide();
     // An open scan ends as if the operator had closed it.
@@ -123,16 +146,40 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::ShowTestState(int index)
 {
+    const size_t panels = std::min(TestTable.size(), Run->PanelCount());
     if (index == -1) {
-        for (const TTestData& entry : TestTable)
-            PaintStateLabel(entry.ResultLabel, entry.TestState);
-    } else if (index >= 0 && static_cast<size_t>(index) < TestTable.size()) {
-        PaintStateLabel(TestTable[index].ResultLabel, TestTable[index].TestState);
+        for (size_t i = 0; i < panels; ++i)
+            PaintStateLabel(TestTable[i].ResultLabel, Run->State(i));
+    } else if (index >= 0 && static_cast<size_t>(index) < panels) {
+        PaintStateLabel(TestTable[index].ResultLabel, Run->State(static_cast<size_t>(index)));
     }
     bool anyTested = false;
-    for (const TTestData& entry : TestTable)
-        anyTested = anyTested || entry.TestState != tsUntested;
+    for (size_t i = 0; i < panels; ++i)
+        anyTested = anyTested || Run->State(i) != tsUntested;
     PaintStateLabel(MasterResultLabel, anyTested ? tsTesting : tsUntested);
+}
+
+void TMainForm::PaintLog(int panel, TRunModel::TLogEdit edit, const QString& line)
+{
+    if (panel < 0 || static_cast<size_t>(panel) >= TestTable.size())
+        return;
+    TMemo* memo = TestTable[static_cast<size_t>(panel)].ResultMemo;
+    if (!memo)
+        return;
+    switch (edit) {
+    case TRunModel::LogAdd:
+        memo->Add(line);
+        break;
+    case TRunModel::LogReplaceLast:
+        memo->ReplaceLast(line);
+        break;
+    case TRunModel::LogDeleteLast:
+        memo->DeleteLast();
+        break;
+    case TRunModel::LogClear:
+        memo->ClearLines();
+        break;
+    }
 }
 
 void TMainForm::DetailButtonClick(QObject* sender)
@@ -201,9 +248,7 @@ void TMainForm::UpdateRunControls()
 void TMainForm::ConnectButtonClick()
 {
     ConnectButton->hide();
-    for (TTestData& entry : TestTable)
-        entry.TestState = tsUntested;
-    ShowTestState(-1);
+    Run->ResetStates();
     QCoreApplication::processEvents();
 
     const QByteArray host = DetectFrame->Host();
@@ -219,6 +264,7 @@ void TMainForm::ConnectButtonClick()
     DetectFrame->HoldHost(QString::fromLocal8Bit(host));
     DisconnectButton->show();
     ReadBoardProfile(Board);
+    Run->BeginSession(QString::fromLocal8Bit(host), BoardProfile(Board));
     UpdateRunControls();
     if (BlurbForm && !BlurbForm->isVisible())
         BlurbForm->show();
@@ -234,12 +280,9 @@ void TMainForm::DisconnectButtonClick()
     Board.DeviceHandle = nullptr;
     DetectFrame->ReleaseHost();
     UpdateRunControls();
-    for (TTestData& entry : TestTable) {
-        if (entry.ResultMemo)
-            entry.ResultMemo->ClearLines();
-        entry.TestState = tsUntested;
-    }
-    ShowTestState(-1);
+    // The board's record ends with what the panels showed; a running test ends as interrupted.
+    Run->EndSession();
+    Run->ClearAll();
     // The identified board has left the bench.
     SetCaption(QString::fromLatin1(StationCaption));
     ConnectButton->show();
@@ -251,31 +294,37 @@ void TMainForm::TestAllButtonClick()
         return;
     FTestRunning = true;
     UpdateRunControls();
-    for (TTestData& entry : TestTable)
-        entry.TestState = tsUntested;
-    ShowTestState(-1);
+    Run->ResetStates();
     PaintStateLabel(MasterResultLabel, tsTesting);
+    Run->BeginTestAll();
 
     // Every entry's test, whether its button is enabled or not; each runs to its end. A board
     // disconnected under a test ends the run after that test.
     for (size_t i = 0; i < TestTable.size() && !FClosing; ++i)
-        if (!RunEntry(i))
+        if (!RunEntry(i, true))
             break;
     FTestRunning = false;
+    // Closing ended the session, and the run with it, as interrupted.
     if (FClosing)
         return;
     UpdateRunControls();
 
     size_t passed = 0;
     size_t failed = 0;
-    for (const TTestData& entry : TestTable) {
-        passed += entry.TestState == tsPass;
-        failed += entry.TestState == tsFail;
+    for (size_t i = 0; i < TestTable.size(); ++i) {
+        passed += Run->State(i) == tsPass;
+        failed += Run->State(i) == tsFail;
     }
-    if (failed > 0)
+    // The run's result is what the master label shows; left "testing", it has none.
+    TOutcome overall = TOutcome::Interrupted;
+    if (failed > 0) {
         PaintStateLabel(MasterResultLabel, tsFail);
-    else if (passed == TestTable.size())
+        overall = TOutcome::Fail;
+    } else if (passed == TestTable.size()) {
         PaintStateLabel(MasterResultLabel, tsPass);
+        overall = TOutcome::Pass;
+    }
+    Run->EndTestAll(overall);
 }
 
 void TMainForm::GoButtonClick(QObject* sender)
@@ -291,14 +340,14 @@ bool TMainForm::RunTest(size_t entry)
         return false;
     FTestRunning = true;
     UpdateRunControls();
-    RunEntry(entry);
+    RunEntry(entry, false);
     FTestRunning = false;
     if (!FClosing)
         UpdateRunControls();
     return true;
 }
 
-bool TMainForm::RunEntry(size_t entry)
+bool TMainForm::RunEntry(size_t entry, bool byTestAll)
 {
     if (entry >= TestTable.size() || !TestTable[entry].ResultMemo || !TestTable[entry].Procedure)
         return true;
@@ -309,19 +358,21 @@ bool TMainForm::RunEntry(size_t entry)
     const TBoard board(binding.Drv(), Board);
     FRun = &binding;
     ScrollIntoView(TestTable[entry].TestPanel);
+    Run->BeginAttempt(entry, byTestAll ? TStartedBy::TestAll : TStartedBy::Single);
     {
         TPanelContext ctx(*this, entry, &binding);
         procedure(ctx, board);
     }
+    // After a Disconnect or a close the session has ended already, and this does nothing.
+    Run->EndAttempt(entry);
     FRun = nullptr;
     if (!binding.Gone())
         return true;
     if (!FClosing) {
         // What the test did after the board went is not the board's fault: one line says why it
-        // ended.
-        TestTable[entry].ResultMemo->Add(QString::fromLatin1(BoardGoneLine));
-        TestTable[entry].TestState = tsFail;
-        ShowTestState(static_cast<int>(entry));
+        // ended. The session ended at the Disconnect: this is for the screen alone.
+        Run->Add(entry, QString::fromLatin1(BoardGoneLine));
+        Run->SetState(entry, tsFail);
     }
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include "StateLabel.h"
 #include "station/Board.h"
+#include "station/RunModel.h"
 #include "station/TestContext.h"
 
 #include <QWidget>
@@ -28,8 +29,8 @@ class TRunBinding;
 // "TagTest" + the entry number in upper-case hexadecimal + "Panel".
 QString PanelName(int index);
 
-// One test panel's controls (owned by the window), its state and the procedure its Test button
-// runs (none for a test not built yet).
+// One test panel's controls (owned by the window) and the procedure its Test button runs (none for
+// a test not built yet). Its state and log live in the run model; the controls paint them.
 struct TTestData {
     QFrame* TestPanel = nullptr;
     QLabel* TitleLabel = nullptr;
@@ -37,7 +38,6 @@ struct TTestData {
     QToolButton* DetailButton = nullptr; // may be missing
     QLabel* ResultLabel = nullptr;
     TMemo* ResultMemo = nullptr;
-    TTestState TestState = tsUntested;
     TTestProcedure Procedure;
 };
 
@@ -51,6 +51,9 @@ public:
 
     // The connected board: handle and profile, shared by every test.
     TBoard Board;
+    // The run: each panel's state and log, the board session and its attempts (owned by this
+    // window, one panel for each TestTable entry). The panels paint from its signals.
+    TRunModel* Run = nullptr;
     // One entry per test panel, in panel-number order.
     std::vector<TTestData> TestTable;
     // Shown beside this window on every successful Connect.
@@ -81,7 +84,7 @@ public:
     TCyclicMonitor* CyclicMonitor = nullptr;
     QPushButton* Button1 = nullptr;
 
-    // Repaints one entry's result label (or all, for -1) and the overall label.
+    // Repaints one entry's result label (or all, for -1) and the overall label from the run's states.
     void ShowTestState(int index);
     void DetailButtonClick(QObject* sender);
     void CyclicDetailButtonClick();
@@ -123,8 +126,11 @@ private:
     void BuildLayout();
     void FormCreate();
     void FormShow();
-    // Runs one entry's test; false when its board was disconnected while it ran.
-    bool RunEntry(size_t entry);
+    // Runs one entry's test as an attempt of the session (started by Test All or alone); false
+    // when its board was disconnected while it ran.
+    bool RunEntry(size_t entry, bool byTestAll);
+    // Paints one of the run's log edits into its panel's memo.
+    void PaintLog(int panel, TRunModel::TLogEdit edit, const QString& line);
     // Test buttons, Test All and the monitor's Go as the running test and the connection allow.
     void UpdateRunControls();
     void ScrollIntoView(QWidget* panel);

@@ -3,6 +3,7 @@
 #include "AnchorPanel.h"
 #include "BlurbUnit.h"
 #include "Memo.h"
+#include "PanelTable.h"
 #include "Tags.h"
 #include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
@@ -20,10 +21,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -105,6 +109,7 @@ TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
         {"TagTestBPanel", "DACalibrate", "D/A Calibrate", 193},
     };
     ASSERT_EQ(Form->TestTable.size(), std::size(entries));
+    ASSERT_EQ(Form->Run->PanelCount(), std::size(entries));
     EXPECT_EQ(Form->height(), 554);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
     for (size_t i = 0; i < std::size(entries); ++i) {
@@ -124,7 +129,8 @@ TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
         EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
         EXPECT_EQ(e.ResultMemo->objectName(), prefix + "ResultMemo");
         EXPECT_TRUE(e.ResultMemo->isReadOnly());
-        EXPECT_EQ(e.TestState, tsUntested);
+        EXPECT_EQ(Form->Run->State(i), tsUntested);
+        EXPECT_EQ(Form->Run->Titles().value(static_cast<int>(i)), QString::fromLatin1(entries[i].Title));
     }
     EXPECT_EQ(Form->CyclicPanel->height(), 41);
     EXPECT_EQ(Tag(Form->CyclicPanel), 265);
@@ -164,7 +170,7 @@ TEST_F(MainWindow, MasterPanelControlsSitWhereDesigned)
 TEST_F(MainWindow, DetailsTogglesBetweenFullAndCollapsedHeight)
 {
     TTestData& e = Form->TestTable[4];
-    e.ResultMemo->Add(QStringLiteral("kept"));
+    Form->Run->Add(4, QStringLiteral("kept"));
     e.DetailButton->click();
     EXPECT_EQ(e.TestPanel->height(), 307);
     e.DetailButton->click();
@@ -194,8 +200,8 @@ TEST_F(MainWindow, DetailsClickOnAnEntryWithoutItsButtonWarnsAndChangesNothing)
 TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
 {
     Fake.Features = MakeFeatureByte(FeatureChannels128Mux32, false);
-    Form->TestTable[3].ResultMemo->Add(QStringLiteral("from an earlier run"));
-    Form->TestTable[3].TestState = tsFail;
+    Form->Run->Add(3, QStringLiteral("from an earlier run"));
+    Form->Run->SetState(3, tsFail);
     ConnectTo(QStringLiteral("sim-128"));
 
     EXPECT_EQ(Fake.CallsOf("ConnectA"), std::vector<std::string>{"ConnectA(\"sim-128\", 0)"});
@@ -210,6 +216,8 @@ TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
     // States go back to untested; memos keep their text.
     EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("untested"));
     EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines().size(), 1);
+    EXPECT_EQ(Form->Run->Lines(3).size(), 1);
+    EXPECT_EQ(Form->Run->State(3), tsUntested);
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
 }
 
@@ -229,17 +237,19 @@ TEST_F(MainWindow, ConnectWithEmptyHostPassesNullAndFailureReturnsSilently)
 TEST_F(MainWindow, DisconnectClearsEveryMemoAndState)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    for (TTestData& e : Form->TestTable) {
-        e.ResultMemo->Add(QStringLiteral("line"));
-        e.TestState = tsPass;
+    for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+        Form->Run->Add(i, QStringLiteral("line"));
+        Form->Run->SetState(i, tsPass);
     }
-    Form->ShowTestState(-1);
     Fake.FailWith("Disconnect", 9); // ignored
     Form->DisconnectButton->click();
 
     EXPECT_EQ(Fake.CallsOf("Disconnect"), std::vector<std::string>{"Disconnect(h)"});
     EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
-    for (const TTestData& e : Form->TestTable) {
+    for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+        const TTestData& e = Form->TestTable[i];
+        EXPECT_TRUE(Form->Run->Lines(i).isEmpty());
+        EXPECT_EQ(Form->Run->State(i), tsUntested);
         EXPECT_TRUE(e.ResultMemo->Lines().isEmpty());
         EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
         EXPECT_FALSE(e.TestButton->isEnabled());
@@ -254,13 +264,11 @@ TEST_F(MainWindow, OverallLabelShowsTestingAfterAnySingleTest)
 {
     const TTestState states[] = {tsPass, tsFail, tsTesting};
     for (TTestState state : states) {
-        Form->TestTable[5].TestState = state;
-        Form->ShowTestState(5);
+        Form->Run->SetState(5, state);
         EXPECT_EQ(Form->TestTable[5].ResultLabel->text(), StateStyles[state].Text);
         EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
     }
-    Form->TestTable[5].TestState = tsUntested;
-    Form->ShowTestState(-1);
+    Form->Run->SetState(5, tsUntested);
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
 }
 
@@ -271,16 +279,18 @@ TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
         int Failing;  // entry that fails, -1 for none
         int Untested; // entry left untested, -1 for none
         const char* Overall;
+        const char* Recorded; // the session's record of the run
     };
     const TCase cases[] = {
-        {"all pass", -1, -1, "PASS"},
-        {"last fails", 11, -1, "FAIL"},
-        {"one untested", -1, 7, "testing..."},
-        {"fail beats untested", 0, 7, "FAIL"},
+        {"all pass", -1, -1, "PASS", "PASS"},
+        {"last fails", 11, -1, "FAIL", "FAIL"},
+        {"one untested", -1, 7, "testing...", "INTERRUPTED"},
+        {"fail beats untested", 0, 7, "FAIL", "FAIL"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Form = std::make_unique<TMainForm>(Fake.Drv());
+        ConnectTo(QStringLiteral("sim-64"));
         std::vector<TTestState> results(12, tsPass);
         if (c.Failing >= 0)
             results[c.Failing] = tsFail;
@@ -290,6 +300,20 @@ TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
         Form->TestAllButton->click();
         EXPECT_EQ(*Played, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
         EXPECT_EQ(Form->MasterResultLabel->text(), QString::fromLatin1(c.Overall));
+
+        // The session holds the run with the overall result shown, and one attempt of each test.
+        const TBoardSession& session = Form->Run->Session();
+        ASSERT_EQ(session.TestAllRuns.size(), 1u);
+        EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), QString::fromLatin1(c.Recorded));
+        EXPECT_TRUE(session.TestAllRuns.front().End.isValid());
+        for (size_t i = 0; i < 12; ++i) {
+            ASSERT_EQ(session.Attempts[i].size(), 1u) << "entry " << i;
+            EXPECT_EQ(session.Attempts[i].front().StartedBy, TStartedBy::TestAll);
+            const char* outcome = static_cast<int>(i) == c.Failing ? "FAIL"
+                : static_cast<int>(i) == c.Untested                ? "INTERRUPTED"
+                                                                   : "PASS";
+            EXPECT_EQ(OutcomeName(session.Attempts[i].front().Outcome), QString::fromLatin1(outcome)) << "entry " << i;
+        }
     }
 }
 
@@ -395,7 +419,7 @@ TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
     // memo that Disconnect cleared got none of the lines about the missing board.
     EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
     EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(), QStringList{});
-    EXPECT_NE(Form->TestTable[3].TestState, tsTesting);
+    EXPECT_NE(Form->Run->State(3), tsTesting);
 }
 
 TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
@@ -428,17 +452,195 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
         EXPECT_EQ(Fake.CallsOf("ADC_Reset").size(), 1u);
         EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
         EXPECT_EQ(Form->TestTable[1].ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
-        EXPECT_EQ(Form->TestTable[1].TestState, tsFail);
+        EXPECT_EQ(Form->Run->State(1), tsFail);
         EXPECT_EQ(Form->TestTable[1].ResultLabel->text(), QStringLiteral("FAIL"));
         EXPECT_FALSE(Form->TestRunning());
         if (testAll) {
             EXPECT_EQ(*Played, std::vector<int>{0}); // nothing after the stopped test
             EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("FAIL"));
         }
+        // The session ended at the Disconnect with the test cut short, its log as it was then;
+        // the stop line and FAIL are the screen's alone.
+        const TBoardSession& session = Form->Run->Session();
+        EXPECT_FALSE(session.Open);
+        ASSERT_EQ(session.Attempts[1].size(), 1u);
+        EXPECT_EQ(OutcomeName(session.Attempts[1].front().Outcome), QStringLiteral("INTERRUPTED"));
+        EXPECT_EQ(session.Attempts[1].front().Lines, QStringList{QStringLiteral("Resetting")});
+        EXPECT_EQ(session.Verdict(), QStringLiteral("INCOMPLETE"));
+        if (testAll) {
+            EXPECT_EQ(OutcomeName(session.Outcome(0)), QStringLiteral("PASS"));
+            ASSERT_EQ(session.TestAllRuns.size(), 1u);
+            EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), QStringLiteral("INTERRUPTED"));
+        }
         // Not connected: no test can be started, Test All can.
         EXPECT_FALSE(Form->TestTable[1].TestButton->isEnabled());
         EXPECT_TRUE(Form->TestAllButton->isEnabled());
         EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
+    }
+}
+
+TEST_F(MainWindow, ClosingDuringATestLeavesItsAttemptInterrupted)
+{
+    for (const bool testAll : {false, true}) {
+        SCOPED_TRACE(testAll ? "Test All" : "its Test button");
+        Form = std::make_unique<TMainForm>(Fake.Drv());
+        ConnectTo(QStringLiteral("sim-64"));
+        PlayTests(std::vector<TTestState>(12, tsPass));
+        Form->TestTable[2].Procedure = [this](TTestContext& ctx, const TBoard&) {
+            BeginTest(ctx);
+            ctx.Add(QStringLiteral("before the close"));
+            Form->close(); // as a SIGTERM closes the station
+            ctx.Add(QStringLiteral("winding down"));
+            EndTest(ctx);
+        };
+        Form->show();
+        if (testAll)
+            Form->TestAllButton->click();
+        else
+            Form->TestTable[2].TestButton->click();
+
+        EXPECT_TRUE(Form->Closing());
+        const TBoardSession& session = Form->Run->Session();
+        EXPECT_FALSE(session.Open);
+        EXPECT_TRUE(session.Complete());
+        ASSERT_EQ(session.Attempts[2].size(), 1u);
+        EXPECT_EQ(OutcomeName(session.Attempts[2].front().Outcome), QStringLiteral("INTERRUPTED"));
+        EXPECT_EQ(session.Attempts[2].front().Lines, QStringList{QStringLiteral("before the close")});
+        EXPECT_EQ(session.Verdict(), QStringLiteral("INCOMPLETE"));
+        EXPECT_TRUE(session.Attempts[3].empty()) << "nothing ran after the close";
+        if (testAll) {
+            ASSERT_EQ(session.TestAllRuns.size(), 1u);
+            EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), QStringLiteral("INTERRUPTED"));
+        }
+    }
+}
+
+TEST_F(MainWindow, ConnectOpensABoardSessionAndDisconnectEndsIt)
+{
+    Fake.Features = MakeFeatureByte(FeatureChannels128Mux32, false);
+    Fake.FailWith("ConnectA", 1);
+    ConnectTo(QStringLiteral("sim-128"));
+    EXPECT_FALSE(Form->Run->Session().Open) << "a refused Connect opens none";
+    EXPECT_EQ(Form->Run->Session().Number, 0u);
+
+    Fake.FailWith("ConnectA", 0);
+    ConnectTo(QStringLiteral("sim-128"));
+    const TBoardSession& session = Form->Run->Session();
+    EXPECT_TRUE(session.Open);
+    EXPECT_EQ(session.Number, 1u);
+    EXPECT_EQ(session.Host, QStringLiteral("sim-128"));
+    EXPECT_EQ(session.Profile.ChannelCount, 128);
+    EXPECT_TRUE(session.Profile.Mux32Board);
+    EXPECT_EQ(session.Profile.BoardHasDacs, Form->Board.BoardHasDacs);
+    EXPECT_EQ(session.Profile.DifferentialApplies, Form->Board.DifferentialApplies);
+    PlayTests(std::vector<TTestState>(12, tsFail));
+    Form->TestTable[3].TestButton->click();
+    ASSERT_EQ(session.Attempts[3].size(), 1u);
+    EXPECT_EQ(session.Attempts[3].front().StartedBy, TStartedBy::Single);
+
+    Form->DisconnectButton->click();
+    EXPECT_FALSE(session.Open);
+    EXPECT_TRUE(session.Complete());
+    EXPECT_EQ(session.Attempts[3].size(), 1u) << "the record keeps what the cleared panels showed";
+    EXPECT_EQ(session.Verdict(), QStringLiteral("FAIL"));
+
+    ConnectTo(QStringLiteral("sim-128"));
+    EXPECT_TRUE(Form->Run->Session().Open);
+    EXPECT_EQ(Form->Run->Session().Number, 2u);
+    EXPECT_TRUE(Form->Run->Session().Attempts[3].empty());
+}
+
+TEST_F(MainWindow, EachRunOfATestIsAnAttemptWithItsFiguresAndNotApplicable)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    TMeasurement figure;
+    figure.Name = QStringLiteral("channel 3");
+    figure.Value = 1.5;
+    Form->TestTable[7].Procedure = [&figure](TTestContext& ctx, const TBoard&) {
+        BeginTest(ctx);
+        ctx.Measure(figure);
+        NotApplicableExit(ctx);
+    };
+    Form->TestTable[7].TestButton->click();
+    Form->TestTable[7].Procedure = [](TTestContext& ctx, const TBoard&) {
+        BeginTest(ctx);
+        ctx.Fail(QStringLiteral("bad"));
+        EndTest(ctx);
+    };
+    Form->TestTable[7].TestButton->click();
+
+    const std::vector<TAttempt>& attempts = Form->Run->Session().Attempts[7];
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(OutcomeName(attempts[0].Outcome), QStringLiteral("NOT_APPLICABLE"));
+    EXPECT_EQ(attempts[0].Lines, QStringList{QStringLiteral("This test does not apply.")});
+    ASSERT_EQ(attempts[0].Measurements.size(), 1u);
+    EXPECT_EQ(attempts[0].Measurements.front().Name, figure.Name);
+    EXPECT_EQ(OutcomeName(attempts[1].Outcome), QStringLiteral("FAIL"));
+    EXPECT_EQ(attempts[1].Lines, QStringList{QStringLiteral("bad")});
+    EXPECT_TRUE(attempts[1].Measurements.empty());
+    EXPECT_EQ(Form->TestTable[7].ResultLabel->text(), QStringLiteral("FAIL"));
+
+    // The identity read-back writes into the Barcode panel, outside any attempt.
+    Form->Button1Click();
+    EXPECT_FALSE(Form->Run->Lines(Barcode).isEmpty());
+    EXPECT_EQ(Form->TestTable[Barcode].ResultMemo->Lines(), Form->Run->Lines(Barcode));
+    EXPECT_TRUE(Form->Run->Session().Attempts[Barcode].empty());
+    EXPECT_FALSE(Form->Run->AttemptRunning());
+}
+
+TEST_F(MainWindow, MemoShowsExactlyThePanelsLogInTheRun)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TRunModel&, size_t)> Edits;
+    };
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("\tb");
+    const TCase cases[] = {
+        {"an empty line into an empty log", [](TRunModel& r, size_t p) { r.Add(p, QString()); }},
+        {"replace on an empty log", [&](TRunModel& r, size_t p) { r.ReplaceLast(p, a); }},
+        {"delete on an empty log", [](TRunModel& r, size_t p) { r.DeleteLast(p); }},
+        {"lines, one deleted",
+         [&](TRunModel& r, size_t p) {
+             r.Add(p, a);
+             r.Add(p, b);
+             r.DeleteLast(p);
+         }},
+        {"deleted to empty, then an empty line",
+         [&](TRunModel& r, size_t p) {
+             r.Add(p, a);
+             r.DeleteLast(p);
+             r.Add(p, QString());
+         }},
+        {"empty lines around a replaced one",
+         [&](TRunModel& r, size_t p) {
+             r.Add(p, QString());
+             r.Add(p, a);
+             r.ReplaceLast(p, b);
+             r.Add(p, QString());
+         }},
+        {"cleared, then written",
+         [&](TRunModel& r, size_t p) {
+             r.Add(p, a);
+             r.Clear(p);
+             r.Add(p, b);
+         }},
+        {"every panel cleared",
+         [&](TRunModel& r, size_t p) {
+             r.Add(p, a);
+             r.ClearAll();
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form = std::make_unique<TMainForm>(Fake.Drv());
+        c.Edits(*Form->Run, 4);
+        const QStringList lines = Form->Run->Lines(4);
+        const TMemo* memo = Form->TestTable[4].ResultMemo;
+        EXPECT_EQ(memo->Lines(), lines);
+        EXPECT_EQ(memo->toPlainText(), lines.join(u'\n'));
+        EXPECT_EQ(memo->document()->blockCount(), std::max<qsizetype>(lines.size(), 1));
+        EXPECT_TRUE(Form->TestTable[5].ResultMemo->Lines().isEmpty());
     }
 }
 

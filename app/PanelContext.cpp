@@ -3,7 +3,6 @@
 #include "AskThreads.h"
 #include "BarcodeUnit.h"
 #include "MainUnit.h"
-#include "Memo.h"
 #include "RangeUnit.h"
 #include "RunBinding.h"
 
@@ -37,11 +36,6 @@ private:
 
 } // namespace
 
-TMemo* TPanelContext::Memo() const
-{
-    return FForm.TestTable[FEntry].ResultMemo;
-}
-
 bool TPanelContext::BoardGone() const
 {
     return FRun && FRun->Gone();
@@ -50,33 +44,43 @@ bool TPanelContext::BoardGone() const
 void TPanelContext::Add(const QString& line)
 {
     if (!BoardGone())
-        Memo()->Add(line);
+        FForm.Run->Add(FEntry, line);
 }
 
 void TPanelContext::ReplaceLast(const QString& line)
 {
     if (!BoardGone())
-        Memo()->ReplaceLast(line);
+        FForm.Run->ReplaceLast(FEntry, line);
 }
 
 void TPanelContext::DeleteLast()
 {
     if (!BoardGone())
-        Memo()->DeleteLast();
+        FForm.Run->DeleteLast(FEntry);
 }
 
 void TPanelContext::Clear()
 {
     if (!BoardGone())
-        Memo()->ClearLines();
+        FForm.Run->Clear(FEntry);
 }
 
 void TPanelContext::ShowState(TTestState state)
 {
-    if (BoardGone())
-        return;
-    FForm.TestTable[FEntry].TestState = state;
-    FForm.ShowTestState(static_cast<int>(FEntry));
+    if (!BoardGone())
+        FForm.Run->SetState(FEntry, state);
+}
+
+void TPanelContext::Measure(const TMeasurement& measurement)
+{
+    if (!BoardGone())
+        FForm.Run->Measure(FEntry, measurement);
+}
+
+void TPanelContext::MarkNotApplicable()
+{
+    if (!BoardGone())
+        FForm.Run->MarkNotApplicable(FEntry);
 }
 
 void TPanelContext::ProcessMessages()
@@ -121,7 +125,11 @@ TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle handle)
     // Without the dialog (a window built alone) or once the station closes, the scan is cancelled.
     if (!FForm.BarcodeForm || Closing())
         return {};
-    return FForm.BarcodeForm->Scan(handle);
+    TBarcodeScan scan = FForm.BarcodeForm->Scan(handle);
+    // The session's board now carries this identity.
+    if (scan.Written)
+        FForm.Run->SetIdentity(QString::fromLocal8Bit(scan.ModelStr), QString::fromLocal8Bit(scan.SerialNumberStr));
+    return scan;
 }
 
 void TPanelContext::SetCaption(const QString& caption)

@@ -1,5 +1,5 @@
-// A test procedure's view of its panel in the main window: the panel's memo and state, and the
-// operator answered with real dialogs.
+// A test procedure's view of its panel in the main window: the panel's log and state in the run
+// model (which the window paints), and the operator answered with real dialogs.
 #pragma once
 
 #include "station/TestContext.h"
@@ -7,7 +7,6 @@
 #include <cstddef>
 
 class TMainForm;
-class TMemo;
 class TRunBinding;
 
 class TPanelContext : public TTestContext {
@@ -34,9 +33,10 @@ public:
     void SetCaption(const QString& caption) override;
     uint32_t TickCount() override;
     void Sleep(uint32_t ms) override;
+    void Measure(const TMeasurement& measurement) override;
+    void MarkNotApplicable() override;
 
 private:
-    TMemo* Memo() const;
     bool BoardGone() const;
 
     TMainForm& FForm;

@@ -33,8 +33,8 @@ int TChaosLayer::TestingEntry() const
 {
     if (!FForm)
         return -1;
-    for (size_t i = 0; i < FForm->TestTable.size(); ++i)
-        if (FForm->TestTable[i].TestState == tsTesting)
+    for (size_t i = 0; i < FForm->Run->PanelCount(); ++i)
+        if (FForm->Run->State(i) == tsTesting)
             return static_cast<int>(i);
     return -1;
 }

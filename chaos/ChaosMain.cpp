@@ -218,7 +218,7 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
 
     std::string states;
     for (size_t i = 0; i < form->TestTable.size(); ++i) {
-        const TTestState state = form->TestTable[i].TestState;
+        const TTestState state = form->Run->State(i);
         tally.TestsRun += state != tsUntested;
         tally.Passed += state == tsPass;
         tally.Failed += state == tsFail;
@@ -226,16 +226,17 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
     }
     std::printf("  %s calls %d readings %d\n", states.c_str(), layer.Calls(), layer.Readings());
     if (logs) {
-        for (const TTestData& entry : form->TestTable) {
+        for (size_t i = 0; i < form->TestTable.size(); ++i) {
+            const TTestData& entry = form->TestTable[i];
             std::printf("  == %s: %s\n", qPrintable(entry.TitleLabel->text()), qPrintable(entry.ResultLabel->text()));
-            for (const QString& line : entry.ResultMemo->Lines())
+            for (const QString& line : form->Run->Lines(i))
                 std::printf("    %s\n", qPrintable(line));
         }
     }
     if (op.TimedOut)
         Finding(tally, "hang", "Test All did not end within " + std::to_string(RunDeadline.count()) + " s");
     for (size_t i = 0; i < form->TestTable.size(); ++i) {
-        if (form->TestTable[i].TestState != tsPass)
+        if (form->Run->State(i) != tsPass)
             continue;
         const std::string title = form->TestTable[i].TitleLabel->text().toStdString();
         if (plan.MustFail.count(i))

@@ -292,7 +292,7 @@ TEST_F(Screen, TheScopeCheckStaysOnTopAfterAClickOnTheMainWindow)
     ASSERT_NE(box, nullptr) << "no Scope Check";
     EXPECT_GE(differenceAfterClick, 0);
     EXPECT_LT(differenceAfterClick, 8.0) << "the question is hidden behind the main window";
-    EXPECT_EQ(Form->TestTable[DARamp].TestState, tsPass);
+    EXPECT_EQ(Form->Run->State(DARamp), tsPass);
 }
 
 // The README's picture: a finished Test All on sim-64, the window as it opens. Taken when

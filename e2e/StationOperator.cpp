@@ -63,9 +63,9 @@ TStationOperator::TStationOperator(TStationWindows& windows, TBench bench, std::
 
 int TStationOperator::TestingEntry() const
 {
-    const std::vector<TTestData>& table = FWindows.MainForm->TestTable;
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].TestState == tsTesting)
+    const TRunModel& run = *FWindows.MainForm->Run;
+    for (size_t i = 0; i < run.PanelCount(); ++i)
+        if (run.State(i) == tsTesting)
             return static_cast<int>(i);
     return -1;
 }
@@ -73,9 +73,7 @@ int TStationOperator::TestingEntry() const
 void TStationOperator::Poll()
 {
     TMainForm* form = FWindows.MainForm.get();
-    const auto testing = std::count_if(form->TestTable.begin(), form->TestTable.end(),
-                                       [](const TTestData& entry) { return entry.TestState == tsTesting; });
-    MostTestsAtOnce = std::max(MostTestsAtOnce, static_cast<int>(testing));
+    MostTestsAtOnce = std::max(MostTestsAtOnce, form->Run->TestingCount());
 
     if (FElapsed.elapsed() > FDeadline.count()) {
         if (!TimedOut && !form->Closing()) {

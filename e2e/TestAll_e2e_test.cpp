@@ -220,8 +220,36 @@ public:
         return op;
     }
 
-    QStringList Log(size_t entry) const { return Form->TestTable[entry].ResultMemo->Lines(); }
+    QStringList Log(size_t entry) const { return Form->Run->Lines(entry); }
     QString State(size_t entry) const { return Form->TestTable[entry].ResultLabel->text(); }
+
+    // The session holds the Test All just run as the screen shows it: one attempt of each test,
+    // started by Test All, with the panel's result and log, and the run's overall result.
+    void ExpectRecordedAsShown(const QString& host) const
+    {
+        const TBoardSession& session = Form->Run->Session();
+        EXPECT_TRUE(session.Open);
+        EXPECT_EQ(session.Host, host);
+        ASSERT_EQ(session.Attempts.size(), size_t(EntryCount));
+        for (size_t i = 0; i < EntryCount; ++i) {
+            SCOPED_TRACE(Form->TestTable[i].TitleLabel->text().toStdString());
+            ASSERT_EQ(session.Attempts[i].size(), 1u);
+            const TAttempt& attempt = session.Attempts[i].front();
+            EXPECT_EQ(attempt.StartedBy, TStartedBy::TestAll);
+            EXPECT_TRUE(attempt.End.isValid());
+            EXPECT_EQ(attempt.Lines, Log(i));
+            EXPECT_EQ(Form->TestTable[i].ResultMemo->Lines(), Log(i)) << "the memo shows the run's log";
+            const bool doesNotApply = Log(i) == QStringList{QStringLiteral("This test does not apply.")};
+            const QString shown = State(i);
+            const TOutcome expected = shown == u"FAIL" ? TOutcome::Fail
+                : shown != u"PASS"                     ? TOutcome::Interrupted
+                : doesNotApply                         ? TOutcome::NotApplicable
+                                                       : TOutcome::Pass;
+            EXPECT_EQ(OutcomeName(attempt.Outcome), OutcomeName(expected)) << "shown " << shown.toStdString();
+        }
+        ASSERT_EQ(session.TestAllRuns.size(), 1u);
+        EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), Form->MasterResultLabel->text());
+    }
 
     // The run left no prompt open, and the window still answers: Disconnect clears it.
     void ExpectQuietAndDisconnects()
@@ -238,7 +266,7 @@ public:
         EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
         for (size_t i = 0; i < EntryCount; ++i) {
             EXPECT_TRUE(Log(i).isEmpty()) << "entry " << i;
-            EXPECT_EQ(Form->TestTable[i].TestState, tsUntested) << "entry " << i;
+            EXPECT_EQ(Form->Run->State(i), tsUntested) << "entry " << i;
         }
     }
 
@@ -298,9 +326,14 @@ TEST_P(GoodBoard, EveryTestPassesWithTheLinesOfAGoodRun)
         EXPECT_TRUE(LogIs(station.Log(i), GoodLog(i, profile, c.Halvecor)));
     }
     EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    station.ExpectRecordedAsShown(host);
+    EXPECT_EQ(station.Form->Run->Session().Model, QLatin1String(profile.Model));
+    EXPECT_EQ(station.Form->Run->Session().Serial, Serial);
     EXPECT_EQ(station.Form->windowTitle(),
               QStringLiteral("Korvex-O* Test - %1 SN %2").arg(QLatin1String(profile.Model), Serial));
     station.ExpectQuietAndDisconnects();
+    // The board left with every test passed or not applicable.
+    EXPECT_EQ(station.Form->Run->Session().Verdict(), QStringLiteral("PASS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoard, testing::ValuesIn(GoodBoards),
@@ -422,7 +455,9 @@ TEST_P(FaultyBoard, TheTestsTheFaultReachesFailAndTheRestPass)
         }
     }
     EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("FAIL"));
+    station.ExpectRecordedAsShown(host);
     station.ExpectQuietAndDisconnects();
+    EXPECT_EQ(station.Form->Run->Session().Verdict(), QStringLiteral("FAIL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultyBoard, testing::ValuesIn(Faults),

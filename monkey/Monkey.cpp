@@ -146,9 +146,10 @@ void TMonkey::Tick()
 void TMonkey::CheckOneTestAtATime()
 {
     const std::vector<TTestData>& table = FWindows.MainForm->TestTable;
+    const TRunModel& run = *FWindows.MainForm->Run;
     QStringList testing;
     for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].TestState == tsTesting)
+        if (run.State(i) == tsTesting)
             testing << QStringLiteral("%1 '%2'").arg(i).arg(table[i].TitleLabel ? table[i].TitleLabel->text()
                                                                                 : QString());
     if (testing.size() > FMostTesting) {
@@ -183,7 +184,7 @@ void TMonkey::Close()
     TMainForm* form = FWindows.MainForm.get();
     QString testing = QStringLiteral("none");
     for (size_t i = 0; i < form->TestTable.size(); ++i)
-        if (form->TestTable[i].TestState == tsTesting && form->TestTable[i].TitleLabel)
+        if (form->Run->State(i) == tsTesting && form->TestTable[i].TitleLabel)
             testing = form->TestTable[i].TitleLabel->text();
     bool askOpen = false;
     for (QWidget* window : QApplication::topLevelWidgets())

@@ -186,6 +186,11 @@ void TRunModel::BeginTestAll()
 {
     if (!FSession.Open)
         return;
+    // A run that was never ended has no verdict.
+    if (FTestAllRunning) {
+        FSession.TestAllRuns.back().End = Now();
+        FSession.TestAllRuns.back().Overall = TOutcome::Interrupted;
+    }
     TTestAllRun run;
     run.Start = Now();
     FSession.TestAllRuns.push_back(run);
