@@ -60,15 +60,25 @@ int TRunModel::TestingCount() const
         std::count_if(FPanels.begin(), FPanels.end(), [](const TPanel& p) { return p.State == tsTesting; }));
 }
 
+const QStringList& TRunModel::Lines(size_t panel) const
+{
+    static const QStringList None;
+    return panel < FPanels.size() ? FPanels[panel].Lines : None;
+}
+
 void TRunModel::Add(size_t panel, const QString& line)
 {
-    FPanels.at(panel).Lines.append(line);
+    if (panel >= FPanels.size())
+        return;
+    FPanels[panel].Lines.append(line);
     emit LogChanged(static_cast<int>(panel), LogAdd, line);
 }
 
 void TRunModel::ReplaceLast(size_t panel, const QString& line)
 {
-    QStringList& lines = FPanels.at(panel).Lines;
+    if (panel >= FPanels.size())
+        return;
+    QStringList& lines = FPanels[panel].Lines;
     if (lines.isEmpty()) {
         Add(panel, line);
         return;
@@ -79,7 +89,9 @@ void TRunModel::ReplaceLast(size_t panel, const QString& line)
 
 void TRunModel::DeleteLast(size_t panel)
 {
-    QStringList& lines = FPanels.at(panel).Lines;
+    if (panel >= FPanels.size())
+        return;
+    QStringList& lines = FPanels[panel].Lines;
     if (lines.isEmpty())
         return;
     lines.removeLast();
@@ -88,13 +100,17 @@ void TRunModel::DeleteLast(size_t panel)
 
 void TRunModel::Clear(size_t panel)
 {
-    FPanels.at(panel).Lines.clear();
+    if (panel >= FPanels.size())
+        return;
+    FPanels[panel].Lines.clear();
     emit LogChanged(static_cast<int>(panel), LogClear, QString());
 }
 
 void TRunModel::SetState(size_t panel, TTestState state)
 {
-    FPanels.at(panel).State = state;
+    if (panel >= FPanels.size())
+        return;
+    FPanels[panel].State = state;
     emit StateChanged(static_cast<int>(panel));
 }
 

@@ -85,12 +85,13 @@ public:
     const QStringList& Titles() const { return FTitles; }
 
     // ---- What the panels show ----
-    TTestState State(size_t panel) const { return FPanels.at(panel).State; }
-    const QStringList& Lines(size_t panel) const { return FPanels.at(panel).Lines; }
+    // A panel number outside the table reads as an untested panel with an empty log.
+    TTestState State(size_t panel) const { return panel < FPanels.size() ? FPanels[panel].State : tsUntested; }
+    const QStringList& Lines(size_t panel) const;
     // The panels showing "testing" (more than one would be a nested run).
     int TestingCount() const;
 
-    // A panel's log edits, with the memo's rules: ReplaceLast on an empty log adds, DeleteLast
+    // A panel's log edits (ignored for a panel number outside the table), with the memo's rules: ReplaceLast on an empty log adds, DeleteLast
     // on an empty log does nothing.
     void Add(size_t panel, const QString& line);
     void ReplaceLast(size_t panel, const QString& line);

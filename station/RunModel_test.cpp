@@ -376,4 +376,22 @@ TEST(RunModelPanels, TestingCountSeesANestedRun)
     EXPECT_TRUE(run.Lines(2).isEmpty());
 }
 
+TEST(RunModelPanels, APanelNumberOutsideTheTableChangesNothingAndReadsEmpty)
+{
+    TRunModel run(Titles);
+    int emitted = 0;
+    QObject::connect(&run, &TRunModel::LogChanged, [&emitted] { ++emitted; });
+    QObject::connect(&run, &TRunModel::StateChanged, [&emitted] { ++emitted; });
+    const size_t outside = Titles.size();
+    run.Add(outside, QStringLiteral("lost"));
+    run.ReplaceLast(outside, QStringLiteral("lost"));
+    run.DeleteLast(outside);
+    run.Clear(outside);
+    run.SetState(outside, tsFail);
+    EXPECT_EQ(emitted, 0);
+    EXPECT_EQ(run.State(outside), tsUntested);
+    EXPECT_TRUE(run.Lines(outside).isEmpty());
+    EXPECT_EQ(run.TestingCount(), 0);
+}
+
 } // namespace
