@@ -84,7 +84,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
         line.Output = HelpText();
     } else if (parser.isSet(VersionOption)) {
         line.Run = false;
-        line.Output = QStringLiteral("korvextest %1\n").arg(QLatin1String(KORVEXTEST_VERSION));
+        line.Output = QStringLiteral("korvextest %1\n").arg(StationVersion());
     }
     return line;
 }
@@ -95,6 +95,11 @@ TCommandLine ParseCommandLine(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return ParseCommandLine(arguments);
+}
+
+QString StationVersion()
+{
+    return QStringLiteral(KORVEXTEST_VERSION);
 }
 
 int FinishCommandLine(const TCommandLine& line)

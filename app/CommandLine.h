@@ -18,5 +18,8 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const QStringList& arguments);
 TCommandLine ParseCommandLine(int argc, char** argv);
 
+// The station's version, as --version prints it.
+QString StationVersion();
+
 // Prints what the command line answered and returns the exit status.
 int FinishCommandLine(const TCommandLine& line);

@@ -229,9 +229,19 @@ void TMainForm::SetProblem(const QString& problem)
     ShowCaption();
 }
 
+void TMainForm::SetRecordProblem(const QString& problem)
+{
+    FRecordProblem = problem;
+    ShowCaption();
+}
+
 void TMainForm::ShowCaption()
 {
-    setWindowTitle(FProblem.isEmpty() ? FCaption : FCaption + QStringLiteral(" - ") + FProblem);
+    QString title = FCaption;
+    for (const QString& problem : {FProblem, FRecordProblem})
+        if (!problem.isEmpty())
+            title += QStringLiteral(" - ") + problem;
+    setWindowTitle(title);
 }
 
 void TMainForm::UpdateRunControls()

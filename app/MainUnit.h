@@ -114,6 +114,10 @@ public:
     // What last failed at Connect or in the network scan, shown after the caption until the next
     // Connect or scan that succeeds; empty when nothing failed.
     QString Problem() const { return FProblem; }
+    // Why the results record could not be written, shown after the caption until a write
+    // succeeds; empty when it is written (or not kept).
+    void SetRecordProblem(const QString& problem);
+    QString RecordProblem() const { return FRecordProblem; }
 
     // The last line of a test that was running when its board was disconnected.
     static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
@@ -145,4 +149,5 @@ private:
     TRunBinding* FRun = nullptr;
     QString FCaption;
     QString FProblem;
+    QString FRecordProblem;
 };

@@ -2,10 +2,13 @@
 
 #include "BarcodeUnit.h"
 #include "BlurbUnit.h"
+#include "CommandLine.h"
 #include "MainUnit.h"
 #include "RangeUnit.h"
 #include "SignalClose.h"
 #include "TheseUtils.h"
+#include "records/RecordDocument.h"
+#include "records/ResultsRecord.h"
 #include "station/NumberFormats.h"
 
 #include <QApplication>
@@ -15,6 +18,10 @@
 // fontconfig is the font configuration of Linux and the BSDs; elsewhere Qt asks the system itself.
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #define KORVEX_WARM_FONTCONFIG 1
+#endif
+// The loader says which file a loaded function came from.
+#if defined(Q_OS_UNIX)
+#define KORVEX_HAS_DLADDR 1
 #include <dlfcn.h>
 #endif
 
@@ -46,7 +53,30 @@ void CreateHiddenWindows(TStationWindows& windows, const TKorvexDrv& drv)
     windows.MainForm->BarcodeForm = windows.BarcodeForm.get();
 }
 
+void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QString& libraryFile)
+{
+    TMainForm* form = windows.MainForm.get();
+    windows.Record = std::make_unique<TResultsRecord>(
+        *form->Run, dir, SystemStationFacts(QStringLiteral("korvextest"), StationVersion(), libraryFile));
+    QObject::connect(windows.Record.get(), &TResultsRecord::ProblemChanged, form, &TMainForm::SetRecordProblem);
+    form->SetRecordProblem(windows.Record->Problem());
+}
+
 namespace {
+
+// The library's file as the system loaded it (the system's search names only a file name); the
+// place's words when the system cannot say.
+QString LoadedKorvexDrvFile(const TKorvexDrv& drv, const QString& place)
+{
+#ifdef KORVEX_HAS_DLADDR
+    Dl_info info{};
+    if (drv.ConnectA && dladdr(reinterpret_cast<void*>(drv.ConnectA), &info) != 0 && info.dli_fname)
+        return QString::fromLocal8Bit(info.dli_fname);
+#else
+    (void)drv;
+#endif
+    return place;
+}
 
 // Font configuration takes about a third of the station's start: fontconfig parses its XML
 // configuration once per process, and the first text the main window measures waits for it. Done
@@ -99,7 +129,8 @@ private:
 
 } // namespace
 
-int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow)
+int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow,
+               const QString& resultsDir)
 {
     std::thread fonts = WarmFontConfiguration();
     QApplication app(argc, argv);
@@ -121,6 +152,8 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
     std::fprintf(stderr, "korvextest: board library KorvexDrv from %s\n", qPrintable(loadedFrom));
     TStationWindows windows;
     windows.MainForm = std::make_unique<TMainForm>(drv);
+    if (!resultsDir.isEmpty())
+        KeepResultsRecord(windows, resultsDir, LoadedKorvexDrvFile(drv, loadedFrom));
     if (beforeShow)
         beforeShow(windows);
     windows.MainForm->show();

@@ -6,5 +6,5 @@ int main(int argc, char** argv)
     const TCommandLine line = ParseCommandLine(argc, argv);
     if (!line.Run)
         return FinishCommandLine(line);
-    return RunStation(argc, argv);
+    return RunStation(argc, argv, {}, line.ResultsDir);
 }

@@ -11,9 +11,9 @@
 #include "app/Memo.h"
 #include "app/Station.h"
 #include "discovery/DetectUnit.h"
-#include "e2e/StationOperator.h"
 #include "station/NumberFormats.h"
 #include "testsupport/GuiTestHelpers.h"
+#include "testsupport/StationOperator.h"
 
 #include <QApplication>
 #include <QCheckBox>

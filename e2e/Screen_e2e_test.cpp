@@ -2,7 +2,7 @@
 // starts one, with a window manager, at 1920 x 1080) and the pixels the X server holds, read back
 // from its root window. The offscreen suites read the widgets' models; these read the screen.
 #include "app/PanelTable.h"
-#include "StationOperator.h"
+#include "testsupport/StationOperator.h"
 
 #include "app/BarcodeUnit.h"
 #include "app/BlurbUnit.h"

@@ -2,7 +2,7 @@
 // loaded as the station loads it; the scan lists the hosts, the operator picks or types one,
 // connects and presses Test All, and a scripted operator answers every prompt on screen.
 #include "app/PanelTable.h"
-#include "StationOperator.h"
+#include "testsupport/StationOperator.h"
 
 #include "app/BlurbUnit.h"
 #include "app/MainUnit.h"
