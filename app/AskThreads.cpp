@@ -48,7 +48,9 @@ bool ButtonSetOf(uint32_t flags, TButtonSet& set)
 {
     using B = QMessageBox;
     switch (flags & 0xF) {
-    case 0: set = {{{B::Ok, TAskThread::IdOk, nullptr}}, B::Ok}; return true;
+    case 0:
+        set = {{{B::Ok, TAskThread::IdOk, nullptr}}, B::Ok};
+        return true;
     case 1:
         set = {{{B::Ok, TAskThread::IdOk, nullptr}, {B::Cancel, TAskThread::IdCancel, nullptr}}, B::Cancel};
         return true;
@@ -64,7 +66,9 @@ bool ButtonSetOf(uint32_t flags, TButtonSet& set)
                 {B::Cancel, TAskThread::IdCancel, nullptr}},
                B::Cancel};
         return true;
-    case 4: set = {{{B::Yes, TAskThread::IdYes, nullptr}, {B::No, TAskThread::IdNo, nullptr}}, B::NoButton}; return true;
+    case 4:
+        set = {{{B::Yes, TAskThread::IdYes, nullptr}, {B::No, TAskThread::IdNo, nullptr}}, B::NoButton};
+        return true;
     case 5:
         set = {{{B::Retry, TAskThread::IdRetry, nullptr}, {B::Cancel, TAskThread::IdCancel, nullptr}}, B::Cancel};
         return true;
@@ -74,18 +78,24 @@ bool ButtonSetOf(uint32_t flags, TButtonSet& set)
                 {B::Ignore, TAskThread::IdContinue, "Continue"}},
                B::Cancel};
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 QMessageBox::Icon IconOf(uint32_t flags)
 {
     switch (flags & 0xF0) {
-    case 0x10: return QMessageBox::Critical;
-    case 0x20: return QMessageBox::Question;
-    case 0x30: return QMessageBox::Warning;
-    case 0x40: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case 0x10:
+        return QMessageBox::Critical;
+    case 0x20:
+        return QMessageBox::Question;
+    case 0x30:
+        return QMessageBox::Warning;
+    case 0x40:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
@@ -103,8 +113,8 @@ TAskThread::~TAskThread()
     // ends when the application leaves its event loops (it is quitting, e.g. the main window
     // was closed): then no one will answer, and waiting would hang the program's exit.
     // QEventLoop::exec returns at once when the application has already been told to quit.
-    if (FBox != nullptr && !FAnswered && FBox->isVisible() && !FAppQuitting
-        && QCoreApplication::instance() != nullptr && !QCoreApplication::closingDown()) {
+    if (FBox != nullptr && !FAnswered && FBox->isVisible() && !FAppQuitting && QCoreApplication::instance() != nullptr
+        && !QCoreApplication::closingDown()) {
         QEventLoop loop;
         connect(FBox.data(), &QDialog::finished, &loop, &QEventLoop::quit);
         connect(FBox.data(), &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -113,13 +113,23 @@ TEST(AskThreadTest, ClickedButtonGivesItsMessageBoxCode)
         int32_t Expected;
     };
     const TCase cases[] = {
-        {4, QMessageBox::Yes, 6},    {4, QMessageBox::No, 7},     {0, QMessageBox::Ok, 1},
-        {1, QMessageBox::Ok, 1},     {1, QMessageBox::Cancel, 2}, {2, QMessageBox::Abort, 3},
-        {2, QMessageBox::Retry, 4},  {2, QMessageBox::Ignore, 5}, {3, QMessageBox::Yes, 6},
-        {3, QMessageBox::No, 7},     {3, QMessageBox::Cancel, 2}, {5, QMessageBox::Retry, 4},
+        {4, QMessageBox::Yes, 6},
+        {4, QMessageBox::No, 7},
+        {0, QMessageBox::Ok, 1},
+        {1, QMessageBox::Ok, 1},
+        {1, QMessageBox::Cancel, 2},
+        {2, QMessageBox::Abort, 3},
+        {2, QMessageBox::Retry, 4},
+        {2, QMessageBox::Ignore, 5},
+        {3, QMessageBox::Yes, 6},
+        {3, QMessageBox::No, 7},
+        {3, QMessageBox::Cancel, 2},
+        {5, QMessageBox::Retry, 4},
         {5, QMessageBox::Cancel, 2},
         // Try Again and Continue answer with codes of their own.
-        {6, QMessageBox::Retry, 10}, {6, QMessageBox::Ignore, 11}, {6, QMessageBox::Cancel, 2},
+        {6, QMessageBox::Retry, 10},
+        {6, QMessageBox::Ignore, 11},
+        {6, QMessageBox::Cancel, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "button set " << c.ButtonFlags << ", button " << c.Click);
@@ -166,8 +176,7 @@ TEST(AskThreadTest, ClosingTheBoxGivesADefinedAnswerOnlyWhereTheBoxHasAWayOut)
             if (c.Expected == 0) {
                 EXPECT_FALSE(ask->TryWait());
                 ASSERT_EQ(FindAskBox(), box) << "the box is still open";
-                box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click()
-                                             : box->buttons().first()->click();
+                box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->buttons().first()->click();
                 QCoreApplication::processEvents();
                 EXPECT_TRUE(ask->TryWait());
             } else {

@@ -8,8 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TBlurbForm::TBlurbForm(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+TBlurbForm::TBlurbForm(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("BlurbForm"));
     setWindowTitle(QStringLiteral("BlurbForm"));
@@ -60,8 +59,8 @@ void TBlurbForm::PlaceFrame()
         return;
     const QRect frame = frameGeometry();
     const QRect inside = geometry();
-    const QRect client = BlurbClientGeometry(screen->geometry(), frame.size() - inside.size(),
-                                             inside.topLeft() - frame.topLeft());
+    const QRect client
+        = BlurbClientGeometry(screen->geometry(), frame.size() - inside.size(), inside.topLeft() - frame.topLeft());
     resize(client.size());
     move(client.topLeft() - (inside.topLeft() - frame.topLeft()));
 }

@@ -19,8 +19,7 @@
 
 namespace {
 
-template <typename T>
-T* Place(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h)
+template <typename T> T* Place(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h)
 {
     T* control = new T(parent);
     control->setObjectName(name);
@@ -83,11 +82,15 @@ void TMainForm::BuildLayout()
     MasterPanel = NewPanel(ClientArea, QStringLiteral("MasterPanel"), 41);
     Label9 = Place<QLabel>(MasterPanel, QStringLiteral("Label9"), QStringLiteral("Connecting…"), 8, 8, 73, 25);
     Label9->setAlignment(Qt::AlignCenter);
-    ConnectButton = Place<QPushButton>(MasterPanel, QStringLiteral("ConnectButton"), QStringLiteral("Connect"), 8, 8, 73, 25);
-    DisconnectButton = Place<QPushButton>(MasterPanel, QStringLiteral("DisconnectButton"), QStringLiteral("Disconnect"), 8, 8, 73, 25);
+    ConnectButton
+        = Place<QPushButton>(MasterPanel, QStringLiteral("ConnectButton"), QStringLiteral("Connect"), 8, 8, 73, 25);
+    DisconnectButton = Place<QPushButton>(MasterPanel, QStringLiteral("DisconnectButton"), QStringLiteral("Disconnect"),
+                                          8, 8, 73, 25);
     DisconnectButton->hide();
-    HalvecorCheck = Place<QCheckBox>(MasterPanel, QStringLiteral("HalvecorCheck"), QStringLiteral("Halvecor"), 88, 8, 72, 25);
-    TestAllButton = Place<QPushButton>(MasterPanel, QStringLiteral("TestAllButton"), QStringLiteral("Test All"), 168, 8, 72, 25);
+    HalvecorCheck
+        = Place<QCheckBox>(MasterPanel, QStringLiteral("HalvecorCheck"), QStringLiteral("Halvecor"), 88, 8, 72, 25);
+    TestAllButton
+        = Place<QPushButton>(MasterPanel, QStringLiteral("TestAllButton"), QStringLiteral("Test All"), 168, 8, 72, 25);
     Label2 = Place<QLabel>(MasterPanel, QStringLiteral("Label2"), QStringLiteral("Overall Results:"), 256, 8, 105, 25);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     MasterResultLabel = Place<QLabel>(MasterPanel, QStringLiteral("MasterResultLabel"), QString(), 368, 8, 65, 25);
@@ -104,10 +107,13 @@ void TMainForm::BuildLayout()
         const TPanelDesign& design = PanelDesigns[n];
         const QString prefix = QString::fromLatin1(design.Prefix);
         TAnchorPanel* panel = NewPanel(ClientArea, PanelName(static_cast<int>(n)), design.FullHeight);
-        auto* title = Place<QLabel>(panel, prefix + QStringLiteral("TitleLabel"), QString::fromUtf8(design.Title), 8, 8, 153, 25);
+        auto* title = Place<QLabel>(panel, prefix + QStringLiteral("TitleLabel"), QString::fromUtf8(design.Title), 8, 8,
+                                    153, 25);
         title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        auto* go = Place<QPushButton>(panel, prefix + QStringLiteral("GoButton"), QStringLiteral("Test"), 168, 8, 73, 25);
-        auto* details = Place<QToolButton>(panel, prefix + QStringLiteral("DetailButton"), QStringLiteral("Details"), 248, 8, 73, 25);
+        auto* go
+            = Place<QPushButton>(panel, prefix + QStringLiteral("GoButton"), QStringLiteral("Test"), 168, 8, 73, 25);
+        auto* details = Place<QToolButton>(panel, prefix + QStringLiteral("DetailButton"), QStringLiteral("Details"),
+                                           248, 8, 73, 25);
         details->setCheckable(true);
         auto* result = Place<QLabel>(panel, prefix + QStringLiteral("ResultLabel"), QString(), 368, 8, 65, 25);
         result->setAlignment(Qt::AlignCenter);
@@ -136,10 +142,13 @@ void TMainForm::BuildLayout()
 
     CyclicPanel = NewPanel(ClientArea, QStringLiteral("CyclicPanel"), 265);
     Label11 = Place<QLabel>(CyclicPanel, QStringLiteral("Label11"), QStringLiteral("A/D Cyclic"), 8, 8, 105, 25);
-    CyclicGoButton = Place<QPushButton>(CyclicPanel, QStringLiteral("CyclicGoButton"), QStringLiteral("Go"), 120, 8, 73, 25);
-    CyclicStopButton = Place<QPushButton>(CyclicPanel, QStringLiteral("CyclicStopButton"), QStringLiteral("Stop"), 200, 8, 73, 25);
+    CyclicGoButton
+        = Place<QPushButton>(CyclicPanel, QStringLiteral("CyclicGoButton"), QStringLiteral("Go"), 120, 8, 73, 25);
+    CyclicStopButton
+        = Place<QPushButton>(CyclicPanel, QStringLiteral("CyclicStopButton"), QStringLiteral("Stop"), 200, 8, 73, 25);
     CyclicStopButton->setEnabled(false);
-    CyclicDetailButton = Place<QToolButton>(CyclicPanel, QStringLiteral("CyclicDetailButton"), QStringLiteral("Details"), 280, 8, 73, 25);
+    CyclicDetailButton = Place<QToolButton>(CyclicPanel, QStringLiteral("CyclicDetailButton"),
+                                            QStringLiteral("Details"), 280, 8, 73, 25);
     CyclicDetailButton->setCheckable(true);
     CyclicList = new QListWidget(CyclicPanel);
     CyclicList->setObjectName(QStringLiteral("CyclicList"));

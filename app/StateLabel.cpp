@@ -19,7 +19,8 @@ void PaintStateLabel(QLabel* label, TTestState state)
     const QPalette system = label->style()->standardPalette();
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, style.Background.isValid() ? style.Background : system.color(QPalette::Button));
-    palette.setColor(QPalette::WindowText, style.Foreground.isValid() ? style.Foreground : system.color(QPalette::ButtonText));
+    palette.setColor(QPalette::WindowText,
+                     style.Foreground.isValid() ? style.Foreground : system.color(QPalette::ButtonText));
     label->setAutoFillBackground(true);
     label->setPalette(palette);
     label->setText(style.Text);

@@ -4,5 +4,11 @@
 #include <QObject>
 #include <QVariant>
 
-inline void SetTag(QObject* object, int tag) { object->setProperty("Tag", tag); }
-inline int Tag(const QObject* object) { return object->property("Tag").toInt(); }
+inline void SetTag(QObject* object, int tag)
+{
+    object->setProperty("Tag", tag);
+}
+inline int Tag(const QObject* object)
+{
+    return object->property("Tag").toInt();
+}

@@ -3,8 +3,8 @@
 // the same plan.
 #pragma once
 
-#include "devicelib/KorvexCodes.h"
 #include "app/PanelTable.h"
+#include "devicelib/KorvexCodes.h"
 #include "station/TestContext.h"
 
 #include <QString>

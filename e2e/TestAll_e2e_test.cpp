@@ -9,12 +9,12 @@
 #include "app/Memo.h"
 #include "app/Station.h"
 #include "discovery/DetectUnit.h"
-#include "testsupport/SimTestLines.h"
 #include "procedures/dac/DacRanges.h"
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"
 #include "testsupport/GuiTestHelpers.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimTestLines.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -22,8 +22,7 @@ constexpr size_t MaxHostLength = 4096;
 constexpr int32_t MaxDebugRequest = 64;
 
 // Runs body(board) for a live handle. No exception crosses the C boundary.
-template <typename Body>
-uint32_t OnBoard(KorvexHandle handle, TSimFunction function, Body&& body)
+template <typename Body> uint32_t OnBoard(KorvexHandle handle, TSimFunction function, Body&& body)
 {
     try {
         const std::shared_ptr<TSimBoard> board = TSimRegistry::Instance().Find(handle);
@@ -39,8 +38,7 @@ uint32_t OnBoard(KorvexHandle handle, TSimFunction function, Body&& body)
 }
 
 // The same for the DAC calls, which a board without DACs does not support.
-template <typename Body>
-uint32_t OnDacs(KorvexHandle handle, TSimFunction function, Body&& body)
+template <typename Body> uint32_t OnDacs(KorvexHandle handle, TSimFunction function, Body&& body)
 {
     return OnBoard(handle, function, [&body](TSimBoard& board) -> uint32_t {
         if (!board.Profile().HasDacs)
@@ -159,16 +157,14 @@ KORVEXDRV_EXPORT uint32_t BRD_GetNumberOfSubmuxes(KorvexHandle handle, uint8_t* 
 
 KORVEXDRV_EXPORT uint32_t BRD_SetSubmuxScale(KorvexHandle handle, int32_t selector1, int32_t selector2, float value)
 {
-    return OnBoard(handle, TSimFunction::BRD_SetSubmuxScale, [&](TSimBoard& board) {
-        return board.Identity().SetSubmuxScale(selector1, selector2, value);
-    });
+    return OnBoard(handle, TSimFunction::BRD_SetSubmuxScale,
+                   [&](TSimBoard& board) { return board.Identity().SetSubmuxScale(selector1, selector2, value); });
 }
 
 KORVEXDRV_EXPORT uint32_t BRD_SetSubmuxOffset(KorvexHandle handle, int32_t selector1, int32_t selector2, float value)
 {
-    return OnBoard(handle, TSimFunction::BRD_SetSubmuxOffset, [&](TSimBoard& board) {
-        return board.Identity().SetSubmuxOffset(selector1, selector2, value);
-    });
+    return OnBoard(handle, TSimFunction::BRD_SetSubmuxOffset,
+                   [&](TSimBoard& board) { return board.Identity().SetSubmuxOffset(selector1, selector2, value); });
 }
 
 KORVEXDRV_EXPORT uint32_t BRD_GetSubmuxScale(KorvexHandle handle, int32_t selector1, int32_t selector2, float* value)
@@ -265,7 +261,8 @@ KORVEXDRV_EXPORT uint32_t ADC_SetRangeCal(KorvexHandle handle, uint32_t rangeInd
 
 KORVEXDRV_EXPORT uint32_t ADC_SetCalMode(KorvexHandle handle, uint32_t mode)
 {
-    return OnBoard(handle, TSimFunction::ADC_SetCalMode, [&](TSimBoard& board) { return board.Adc().SetCalMode(mode); });
+    return OnBoard(handle, TSimFunction::ADC_SetCalMode,
+                   [&](TSimBoard& board) { return board.Adc().SetCalMode(mode); });
 }
 
 KORVEXDRV_EXPORT uint32_t ADC_SetDifferential(KorvexHandle handle, int32_t channel, int32_t differential)

@@ -68,9 +68,9 @@ TEST(Exports, LibraryExportsEveryFunctionByName)
     ASSERT_NE(library, nullptr) << OpenError();
     TLoadedDrv drv;
     std::vector<std::string> missing;
-#define KORVEX_FUNCTION(Name, Result, Params, Args)                              \
-    drv.Name = reinterpret_cast<Result(*) Params>(Symbol(library, #Name));       \
-    if (!drv.Name)                                                               \
+#define KORVEX_FUNCTION(Name, Result, Params, Args)                                                                    \
+    drv.Name = reinterpret_cast<Result(*) Params>(Symbol(library, #Name));                                             \
+    if (!drv.Name)                                                                                                     \
         missing.push_back(#Name);
 #include "devicelib/KorvexDrvFunctions.h"
 #undef KORVEX_FUNCTION
@@ -150,32 +150,57 @@ TEST(Arguments, ValuesOutOfRangeAreRefused)
     static double readings[MaxChannelCount] = {};
     static uint32_t count = 1;
     const std::vector<TCase> cases{
-        {"sim-64", "features into no room", [](KorvexHandle h) { return GetDeviceFeatures(h, 0, bytes); }, StatusBufferTooSmall},
+        {"sim-64", "features into no room", [](KorvexHandle h) { return GetDeviceFeatures(h, 0, bytes); },
+         StatusBufferTooSmall},
         {"sim-64", "DIO words not 4 bytes",
-         [](KorvexHandle h) { int32_t size = 2; uint32_t a = 0, b = 0; return DIO_Configure(h, &size, &a, &b); }, StatusBadArgument},
+         [](KorvexHandle h) {
+             int32_t size = 2;
+             uint32_t a = 0, b = 0;
+             return DIO_Configure(h, &size, &a, &b);
+         },
+         StatusBadArgument},
         {"sim-64", "range on channel 64", [](KorvexHandle h) { return ADC_SetRange(h, 64, 0); }, StatusBadArgument},
         {"sim-64", "range on channel -2", [](KorvexHandle h) { return ADC_SetRange(h, -2, 0); }, StatusBadArgument},
         {"sim-64", "range index 8", [](KorvexHandle h) { return ADC_SetRange(h, -1, 8); }, StatusBadArgument},
-        {"sim-64", "unknown range code", [](KorvexHandle h) { return ADC_SetRange(h, -1, RangeUni1V + 1); }, StatusBadArgument},
-        {"sim-64", "calibration slot 8", [](KorvexHandle h) { return ADC_SetRangeCal(h, 8, 1.0, 0.0); }, StatusBadArgument},
-        {"sim-64", "calibration scale NaN", [](KorvexHandle h) { return ADC_SetRangeCal(h, 0, NaN, 0.0); }, StatusBadArgument},
+        {"sim-64", "unknown range code", [](KorvexHandle h) { return ADC_SetRange(h, -1, RangeUni1V + 1); },
+         StatusBadArgument},
+        {"sim-64", "calibration slot 8", [](KorvexHandle h) { return ADC_SetRangeCal(h, 8, 1.0, 0.0); },
+         StatusBadArgument},
+        {"sim-64", "calibration scale NaN", [](KorvexHandle h) { return ADC_SetRangeCal(h, 0, NaN, 0.0); },
+         StatusBadArgument},
         {"sim-64", "calibration mode 2", [](KorvexHandle h) { return ADC_SetCalMode(h, 2); }, StatusBadArgument},
         {"sim-64", "scan backwards", [](KorvexHandle h) { return ADC_SetChScan(h, 5, 4); }, StatusBadArgument},
-        {"sim-16", "scan past the last channel", [](KorvexHandle h) { return ADC_SetChScan(h, 0, 16); }, StatusBadArgument},
+        {"sim-16", "scan past the last channel", [](KorvexHandle h) { return ADC_SetChScan(h, 0, 16); },
+         StatusBadArgument},
         {"sim-64", "oversampling 256", [](KorvexHandle h) { return ADC_SetOversample(h, 256); }, StatusBadArgument},
         {"sim-64", "rate NaN", [](KorvexHandle h) { return ADC_SetRate(h, NaN); }, StatusBadArgument},
-        {"sim-64", "acquisition not begun", [](KorvexHandle h) { return ADC_AcquireGetDataV(h, &count, readings, 0, 0); }, StatusNotAcquiring},
+        {"sim-64", "acquisition not begun",
+         [](KorvexHandle h) { return ADC_AcquireGetDataV(h, &count, readings, 0, 0); }, StatusNotAcquiring},
         {"sim-64", "DAC 4", [](KorvexHandle h) { return DAC_OutputCounts(h, 4, 0); }, StatusBadArgument},
         {"sim-64", "DAC -2", [](KorvexHandle h) { return DAC_RecordRange(h, -2, RangeBip10V); }, StatusBadArgument},
-        {"sim-64", "range of all DACs", [](KorvexHandle h) { return DAC_GetRange(h, -1, &code, 0, 0); }, StatusBadArgument},
-        {"sim-64", "five DAC counts", [](KorvexHandle h) { return DAC_OutputNCounts(h, 5, counts); }, StatusBadArgument},
+        {"sim-64", "range of all DACs", [](KorvexHandle h) { return DAC_GetRange(h, -1, &code, 0, 0); },
+         StatusBadArgument},
+        {"sim-64", "five DAC counts", [](KorvexHandle h) { return DAC_OutputNCounts(h, 5, counts); },
+         StatusBadArgument},
         {"sim-64", "DAC scale NaN", [](KorvexHandle h) { return DAC_SetChCal(h, 0, NaN, 0.0); }, StatusBadArgument},
         {"sim-64nd", "DACs on a board without", [](KorvexHandle h) { return DAC_Enable(h); }, StatusNotSupported},
-        {"sim-128", "DAC calibration on a board without", [](KorvexHandle h) { return DAC_SetAllCal(h, ones, ones); }, StatusNotSupported},
-        {"sim-64", "model too long", [](KorvexHandle h) { return BRD_SetModel(h, std::string(200, 'M').c_str()); }, StatusBufferTooSmall},
-        {"sim-64", "submux selector 8", [](KorvexHandle h) { float v; return BRD_GetSubmuxOffset(h, 8, 0, &v); }, StatusBadArgument},
+        {"sim-128", "DAC calibration on a board without", [](KorvexHandle h) { return DAC_SetAllCal(h, ones, ones); },
+         StatusNotSupported},
+        {"sim-64", "model too long", [](KorvexHandle h) { return BRD_SetModel(h, std::string(200, 'M').c_str()); },
+         StatusBufferTooSmall},
+        {"sim-64", "submux selector 8",
+         [](KorvexHandle h) {
+             float v;
+             return BRD_GetSubmuxOffset(h, 8, 0, &v);
+         },
+         StatusBadArgument},
         {"sim-64", "unknown debug command",
-         [](KorvexHandle h) { uint16_t c; int32_t n = 42; return Deb_SendReceiveDI(h, 0x0999, 1, bytes, &c, &n, bytes); }, StatusBadArgument},
+         [](KorvexHandle h) {
+             uint16_t c;
+             int32_t n = 42;
+             return Deb_SendReceiveDI(h, 0x0999, 1, bytes, &c, &n, bytes);
+         },
+         StatusBadArgument},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(std::string(test.Host) + ": " + test.What);

@@ -17,12 +17,14 @@ constexpr double MaxCount = 65535.0;
 constexpr double InvalidEntryChance = 1.0 / 128.0;
 
 // Conversion noise: half a count of the range plus a fixed 20 µV.
-double NoiseVolts(const TSimRange& range) { return 0.5 * range.Span() / CountsPerSpan + 20e-6; }
+double NoiseVolts(const TSimRange& range)
+{
+    return 0.5 * range.Span() / CountsPerSpan + 20e-6;
+}
 
 } // namespace
 
-TSimAdc::TSimAdc(const TSimProfile& profile, const TSimAnalogTraits& traits, TSimRandom& noise,
-                 TInputVolts inputVolts)
+TSimAdc::TSimAdc(const TSimProfile& profile, const TSimAnalogTraits& traits, TSimRandom& noise, TInputVolts inputVolts)
     : FProfile(profile), FTraits(traits), FNoise(noise), FInputVolts(std::move(inputVolts)),
       FPairs(profile.ChannelCount / 2), FRanges(profile.ChannelCount), FDifferential(FPairs, false)
 {
@@ -188,8 +190,8 @@ uint32_t TSimAdc::AcquireGetData(uint32_t& count, double* readings)
         return StatusBufferTooSmall;
     }
     const std::chrono::duration<double> period(1.0 / FRate);
-    const auto due = FAcquireStart
-                     + std::chrono::duration_cast<TClock::duration>(period * static_cast<double>(FNextScan));
+    const auto due
+        = FAcquireStart + std::chrono::duration_cast<TClock::duration>(period * static_cast<double>(FNextScan));
     std::this_thread::sleep_until(due);
     const double elapsed = std::chrono::duration<double>(TClock::now() - FAcquireStart).count();
     FNextScan = std::max(FNextScan, static_cast<uint64_t>(elapsed * FRate)) + 1;

@@ -5,10 +5,9 @@
 namespace KorvexSim {
 
 TSimBoard::TSimBoard(const TSimHostConfig& config, uint32_t latencyMs)
-    : FConfig(config), FTraits(DrawAnalogTraits(config, SeedFromText(config.Name))),
-      FNoise(SeedFromText(config.Name)), FGate(FConfig.Faults, config.LatencyMs.value_or(latencyMs)),
-      FDio(config.PullDown, FConfig.Faults), FJig(config.Profile->Mux32, config.JigPin, FTraits),
-      FDac(FTraits, config.DacRangeCode),
+    : FConfig(config), FTraits(DrawAnalogTraits(config, SeedFromText(config.Name))), FNoise(SeedFromText(config.Name)),
+      FGate(FConfig.Faults, config.LatencyMs.value_or(latencyMs)), FDio(config.PullDown, FConfig.Faults),
+      FJig(config.Profile->Mux32, config.JigPin, FTraits), FDac(FTraits, config.DacRangeCode),
       FAdc(*config.Profile, FTraits, FNoise, [this](uint32_t channel) { return InputVolts(channel); }),
       FIdentity(config.Profile->Submuxes)
 {
@@ -16,8 +15,8 @@ TSimBoard::TSimBoard(const TSimHostConfig& config, uint32_t latencyMs)
 
 double TSimBoard::InputVolts(uint32_t channel) const
 {
-    const std::array<double, DacCount> dacVolts =
-        Profile().HasDacs ? FDac.OutputVolts() : std::array<double, DacCount>{};
+    const std::array<double, DacCount> dacVolts
+        = Profile().HasDacs ? FDac.OutputVolts() : std::array<double, DacCount>{};
     return FJig.InputVolts(channel, dacVolts) + FTraits.InputOffsetVolts[channel];
 }
 

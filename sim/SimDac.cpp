@@ -10,7 +10,10 @@ namespace KorvexSim {
 
 namespace {
 
-bool ValidDac(int32_t dac, bool allowAll) { return (allowAll && dac == -1) || (dac >= 0 && dac < DacCount); }
+bool ValidDac(int32_t dac, bool allowAll)
+{
+    return (allowAll && dac == -1) || (dac >= 0 && dac < DacCount);
+}
 
 // The range an output runs in; a board whose range was never recorded runs ±10 V.
 TSimRange PhysicalRange(uint32_t rangeCode)

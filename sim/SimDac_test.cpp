@@ -31,9 +31,14 @@ TEST(Dac, CountsMapToVoltsOverTheRecordedRange)
         double Volts;
     };
     const std::vector<TCase> cases{
-        {RangeUni5V, 0, 0.0},      {RangeUni5V, 32768, 2.5},  {RangeUni5V, 65535, 5.0 * 65535 / 65536},
-        {RangeBip5V, 0, -5.0},     {RangeBip5V, 32768, 0.0},  {RangeUni10V, 6554, 6554 * 10.0 / 65536},
-        {RangeBip10V, 3276, -10.0 + 3276 * 20.0 / 65536},     {RangeBip10V, 62259, -10.0 + 62259 * 20.0 / 65536},
+        {RangeUni5V, 0, 0.0},
+        {RangeUni5V, 32768, 2.5},
+        {RangeUni5V, 65535, 5.0 * 65535 / 65536},
+        {RangeBip5V, 0, -5.0},
+        {RangeBip5V, 32768, 0.0},
+        {RangeUni10V, 6554, 6554 * 10.0 / 65536},
+        {RangeBip10V, 3276, -10.0 + 3276 * 20.0 / 65536},
+        {RangeBip10V, 62259, -10.0 + 62259 * 20.0 / 65536},
     };
     const TSimAnalogTraits traits = ExactDacs();
     for (const TCase& test : cases) {

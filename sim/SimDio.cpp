@@ -50,8 +50,7 @@ bool Driven(std::initializer_list<TPin> pins)
     return false;
 }
 
-template <typename T>
-TPin PinOf(unsigned bit, T inputs, T latch, T stuckMask, T stuckLevels, T noPull)
+template <typename T> TPin PinOf(unsigned bit, T inputs, T latch, T stuckMask, T stuckLevels, T noPull)
 {
     const auto has = [bit](T word) { return ((word >> bit) & 1u) != 0; };
     return TPin{!has(inputs), has(latch), has(stuckMask), has(stuckLevels), !has(noPull)};
@@ -59,7 +58,7 @@ TPin PinOf(unsigned bit, T inputs, T latch, T stuckMask, T stuckLevels, T noPull
 
 } // namespace
 
-TSimDio::TSimDio(bool pullDown, const TSimFaults& faults) : FPullLevel(!pullDown), FFaults(faults) {}
+TSimDio::TSimDio(bool pullDown, const TSimFaults& faults) : FPullLevel(!pullDown), FFaults(faults) { }
 
 void TSimDio::Configure(uint32_t levels, uint32_t inputs)
 {
@@ -67,7 +66,10 @@ void TSimDio::Configure(uint32_t levels, uint32_t inputs)
     FLatch = static_cast<uint16_t>(levels & 0xFFFF);
 }
 
-void TSimDio::WriteAll(uint32_t data) { FLatch = static_cast<uint16_t>(data & 0xFFFF); }
+void TSimDio::WriteAll(uint32_t data)
+{
+    FLatch = static_cast<uint16_t>(data & 0xFFFF);
+}
 
 uint32_t TSimDio::ReadAll() const
 {
@@ -90,9 +92,15 @@ uint32_t TSimDio::ReadAll() const
     return word;
 }
 
-void TSimDio::SetUserDirection(uint8_t inputs) { FUserInputs = inputs; }
+void TSimDio::SetUserDirection(uint8_t inputs)
+{
+    FUserInputs = inputs;
+}
 
-void TSimDio::SetUserLevels(uint8_t levels) { FUserLatch = levels; }
+void TSimDio::SetUserLevels(uint8_t levels)
+{
+    FUserLatch = levels;
+}
 
 uint8_t TSimDio::ReadUser() const
 {

@@ -24,7 +24,10 @@ uint32_t UnsignedKnob(const char* name, uint32_t fallback, uint32_t max)
 
 } // namespace
 
-uint32_t ScanDelayMs() { return UnsignedKnob("KORVEXSIM_SCAN_DELAY_MS", 300, 60000); }
+uint32_t ScanDelayMs()
+{
+    return UnsignedKnob("KORVEXSIM_SCAN_DELAY_MS", 300, 60000);
+}
 
 std::string ExtraScanHosts()
 {
@@ -32,8 +35,14 @@ std::string ExtraScanHosts()
     return text ? std::string(text) : std::string();
 }
 
-uint32_t ScanStatus() { return UnsignedKnob("KORVEXSIM_SCAN_STATUS", 0, 0xFFFFFFFFu); }
+uint32_t ScanStatus()
+{
+    return UnsignedKnob("KORVEXSIM_SCAN_STATUS", 0, 0xFFFFFFFFu);
+}
 
-uint32_t DefaultLatencyMs() { return UnsignedKnob("KORVEXSIM_LATENCY_MS", 0, 10000); }
+uint32_t DefaultLatencyMs()
+{
+    return UnsignedKnob("KORVEXSIM_LATENCY_MS", 0, 10000);
+}
 
 } // namespace KorvexSim

@@ -40,7 +40,7 @@ std::optional<TSimFunction> FunctionFromName(std::string_view name)
 bool TakesHandle(TSimFunction function)
 {
     return function != TSimFunction::ScanForDevicesA && function != TSimFunction::ConnectA
-           && function != TSimFunction::Count;
+        && function != TSimFunction::Count;
 }
 
 } // namespace KorvexSim

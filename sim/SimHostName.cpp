@@ -50,8 +50,7 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitAt(std::string
     return std::pair{text.substr(0, at), text.substr(at + 1)};
 }
 
-template <typename T>
-void SetBit(T& mask, uint64_t bit, bool on)
+template <typename T> void SetBit(T& mask, uint64_t bit, bool on)
 {
     const T one = static_cast<T>(T{1} << bit);
     mask = on ? static_cast<T>(mask | one) : static_cast<T>(mask & ~one);
@@ -108,14 +107,17 @@ enum class TForm {
 
 struct TValueKind {
     TForm Form;
-    double Limit = 0.0;  // Volts
+    double Limit = 0.0;   // Volts
     uint64_t Largest = 0; // Count
 };
 
 constexpr TValueKind NoValue{TForm::None};
 constexpr TValueKind Line{TForm::Line};
 constexpr TValueKind UserBit{TForm::UserBit};
-constexpr TValueKind Volts(double limit) { return {TForm::Volts, limit}; }
+constexpr TValueKind Volts(double limit)
+{
+    return {TForm::Volts, limit};
+}
 constexpr TValueKind Percent{TForm::Percent};
 constexpr TValueKind ChannelVolts{TForm::ChannelVolts};
 constexpr TValueKind Dac{TForm::Dac};
@@ -123,7 +125,10 @@ constexpr TValueKind DacPercent{TForm::DacPercent};
 constexpr TValueKind DacRangeName{TForm::DacRangeName};
 constexpr TValueKind JigPinName{TForm::JigPinName};
 constexpr TValueKind FunctionStatus{TForm::FunctionStatus};
-constexpr TValueKind Count(uint64_t largest) { return {TForm::Count, 0.0, largest}; }
+constexpr TValueKind Count(uint64_t largest)
+{
+    return {TForm::Count, 0.0, largest};
+}
 
 constexpr uint64_t LastLine = 15;
 constexpr uint64_t LastUserBit = 7;
@@ -318,8 +323,8 @@ std::optional<TSimHostConfig> ParseHostName(std::string_view host)
             return std::nullopt;
         const size_t colon = option.find(':');
         const std::string_view name = option.substr(0, colon);
-        const std::optional<std::string_view> value =
-            colon == std::string_view::npos ? std::nullopt : std::optional{option.substr(colon + 1)};
+        const std::optional<std::string_view> value
+            = colon == std::string_view::npos ? std::nullopt : std::optional{option.substr(colon + 1)};
         if (!ApplyOption(config, name, value))
             return std::nullopt;
         if (end == std::string_view::npos)

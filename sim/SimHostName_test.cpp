@@ -85,7 +85,8 @@ TEST(HostName, OptionsSetWhatTheySay)
              EXPECT_EQ(c.Faults.AdcGainPercent, -3.5);
              EXPECT_EQ(c.Faults.AdcOffsetVolts, 0.01);
          }},
-        {"sim-16/ain-offset:15=-0.5", [](const TSimHostConfig& c) { EXPECT_EQ(c.Faults.InputOffsetVolts.at(15), -0.5); }},
+        {"sim-16/ain-offset:15=-0.5",
+         [](const TSimHostConfig& c) { EXPECT_EQ(c.Faults.InputOffsetVolts.at(15), -0.5); }},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Host);
@@ -120,7 +121,7 @@ TEST(HostName, UnknownOrMalformedNamesAreRefused)
         "sim-64/fail:NoSuchCall=7",
         "sim-64/fail:ConnectA=7",
         "sim-64/fail:ScanForDevicesA=7",
-        "sim-64nd/dac-dead:0",      // no DACs on that profile
+        "sim-64nd/dac-dead:0", // no DACs on that profile
         "sim-128/dac-gain:0=5",
         "sim-16/ain-offset:16=0.5", // 16 channels: 0-15
         "sim-64/ain-offset:3",

@@ -24,9 +24,15 @@ uint32_t StoreText(std::string& field, std::string_view text)
 
 } // namespace
 
-uint32_t TSimIdentity::SetModel(std::string_view text) { return StoreText(FModel, text); }
+uint32_t TSimIdentity::SetModel(std::string_view text)
+{
+    return StoreText(FModel, text);
+}
 
-uint32_t TSimIdentity::SetSerialNumber(std::string_view text) { return StoreText(FSerialNumber, text); }
+uint32_t TSimIdentity::SetSerialNumber(std::string_view text)
+{
+    return StoreText(FSerialNumber, text);
+}
 
 TSimIdentity::TSelectorTable TSimIdentity::Filled(float value)
 {

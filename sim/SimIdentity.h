@@ -14,7 +14,7 @@ inline constexpr int32_t SubmuxSelectorCount = 8;  // each selector runs 0-7
 
 class TSimIdentity {
 public:
-    explicit TSimIdentity(uint8_t submuxes) : FSubmuxes(submuxes) {}
+    explicit TSimIdentity(uint8_t submuxes) : FSubmuxes(submuxes) { }
 
     void SetSubmuxes(uint8_t count) { FSubmuxes = count; }
     uint8_t Submuxes() const { return FSubmuxes; }

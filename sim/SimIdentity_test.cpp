@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace KorvexSim;

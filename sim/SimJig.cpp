@@ -41,7 +41,10 @@ void TSimJig::RangeSelectedOnAllChannels(uint32_t rangeArgument)
         FSource = source;
 }
 
-void TSimJig::DacOutputWritten() { FDacLoop = true; }
+void TSimJig::DacOutputWritten()
+{
+    FDacLoop = true;
+}
 
 double TSimJig::SourceVolts() const
 {

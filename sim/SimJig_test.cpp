@@ -53,10 +53,13 @@ TEST(JigRule, SourceFollowsRangeCodesSelectedOnAllChannels)
         bool DacLoop;
     };
     const std::vector<TStep> steps{
-        {"SE Unipolar selects 0-10 V", [&] { jig.RangeSelectedOnAllChannels(RangeUni10V); }, TSimJigSource::Plus10, false},
+        {"SE Unipolar selects 0-10 V", [&] { jig.RangeSelectedOnAllChannels(RangeUni10V); }, TSimJigSource::Plus10,
+         false},
         {"its sweep selects indexes", [&] { jig.RangeSelectedOnAllChannels(1); }, TSimJigSource::Plus10, false},
-        {"Calibration Voltages selects 0-1 V", [&] { jig.RangeSelectedOnAllChannels(RangeUni1V); }, TSimJigSource::Plus10, false},
-        {"SE Bipolar selects ±10 V", [&] { jig.RangeSelectedOnAllChannels(RangeBip10V); }, TSimJigSource::Minus10, false},
+        {"Calibration Voltages selects 0-1 V", [&] { jig.RangeSelectedOnAllChannels(RangeUni1V); },
+         TSimJigSource::Plus10, false},
+        {"SE Bipolar selects ±10 V", [&] { jig.RangeSelectedOnAllChannels(RangeBip10V); }, TSimJigSource::Minus10,
+         false},
         {"a DAC is written", [&] { jig.DacOutputWritten(); }, TSimJigSource::Minus10, true},
         {"SE Ground selects ±1 V", [&] { jig.RangeSelectedOnAllChannels(RangeBip1V); }, TSimJigSource::Ground, false},
     };
@@ -65,7 +68,9 @@ TEST(JigRule, SourceFollowsRangeCodesSelectedOnAllChannels)
         step.Action();
         EXPECT_EQ(jig.Source(), step.Source);
         EXPECT_EQ(jig.DacLoop(), step.DacLoop);
-        const double sourceVolts = step.Source == TSimJigSource::Plus10 ? 10.0 : step.Source == TSimJigSource::Minus10 ? -10.0 : 0.0;
+        const double sourceVolts = step.Source == TSimJigSource::Plus10 ? 10.0
+            : step.Source == TSimJigSource::Minus10                     ? -10.0
+                                                                        : 0.0;
         EXPECT_NEAR(jig.InputVolts(3, dacs), step.DacLoop ? 5.0 : sourceVolts * 3.0 / 15.0, 1e-6);
         EXPECT_NEAR(jig.InputVolts(4, dacs), sourceVolts * 4.0 / 15.0, 1e-6);
     }

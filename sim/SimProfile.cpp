@@ -27,7 +27,10 @@ static_assert(EveryProfileFitsTheStation(), "a profile with more inputs than Max
 
 } // namespace
 
-std::span<const TSimProfile> AllProfiles() { return Profiles; }
+std::span<const TSimProfile> AllProfiles()
+{
+    return Profiles;
+}
 
 const TSimProfile* ProfileByHostName(std::string_view hostName)
 {

@@ -15,7 +15,10 @@ uint64_t SplitMix(uint64_t& x)
     return z ^ (z >> 31);
 }
 
-uint64_t RotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t RotateLeft(uint64_t x, int k)
+{
+    return (x << k) | (x >> (64 - k));
+}
 
 } // namespace
 
@@ -39,9 +42,15 @@ uint64_t TSimRandom::Next()
     return result;
 }
 
-double TSimRandom::Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+double TSimRandom::Uniform()
+{
+    return static_cast<double>(Next() >> 11) * 0x1.0p-53;
+}
 
-double TSimRandom::Uniform(double low, double high) { return low + (high - low) * Uniform(); }
+double TSimRandom::Uniform(double low, double high)
+{
+    return low + (high - low) * Uniform();
+}
 
 // Box-Muller; the second value of each pair is kept for the next call.
 double TSimRandom::Gaussian()

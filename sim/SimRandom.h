@@ -13,9 +13,9 @@ public:
     explicit TSimRandom(uint64_t seed);
 
     uint64_t Next();
-    double Uniform();                      // [0, 1)
+    double Uniform(); // [0, 1)
     double Uniform(double low, double high);
-    double Gaussian();                     // mean 0, standard deviation 1
+    double Gaussian(); // mean 0, standard deviation 1
 
 private:
     std::array<uint64_t, 4> FState{};

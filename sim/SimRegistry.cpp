@@ -6,7 +6,10 @@ namespace {
 
 constexpr uintptr_t TokenStep = 0x10;
 
-uintptr_t TokenOf(KorvexHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
+uintptr_t TokenOf(KorvexHandle handle)
+{
+    return reinterpret_cast<uintptr_t>(handle);
+}
 
 } // namespace
 

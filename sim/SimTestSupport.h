@@ -23,7 +23,7 @@ inline const KorvexSim::TSimProfile& ProfileOf(const std::string& host)
 
 class TConnection {
 public:
-    explicit TConnection(const std::string& host) : FHandle(ConnectA(host.c_str(), 0)) {}
+    explicit TConnection(const std::string& host) : FHandle(ConnectA(host.c_str(), 0)) { }
     ~TConnection()
     {
         if (FHandle)
@@ -54,17 +54,18 @@ struct TZeroCall {
     std::function<uint32_t(KorvexHandle)> Call;
 };
 
-template <typename F>
-struct THandleCall : std::false_type {};
-
-template <typename... A>
-struct THandleCall<uint32_t (*)(KorvexHandle, A...)> : std::true_type {
-    static constexpr bool TakesPointer = (std::is_pointer_v<A> || ...);
-    static uint32_t Call(uint32_t (*function)(KorvexHandle, A...), KorvexHandle handle) { return function(handle, A{}...); }
+template <typename F> struct THandleCall : std::false_type {
 };
 
-template <auto Function>
-void AddHandleCall(std::vector<TZeroCall>& calls, const char* name)
+template <typename... A> struct THandleCall<uint32_t (*)(KorvexHandle, A...)> : std::true_type {
+    static constexpr bool TakesPointer = (std::is_pointer_v<A> || ...);
+    static uint32_t Call(uint32_t (*function)(KorvexHandle, A...), KorvexHandle handle)
+    {
+        return function(handle, A{}...);
+    }
+};
+
+template <auto Function> void AddHandleCall(std::vector<TZeroCall>& calls, const char* name)
 {
     using TCall = THandleCall<decltype(Function)>;
     if constexpr (TCall::value)

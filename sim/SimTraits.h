@@ -14,16 +14,16 @@
 namespace KorvexSim {
 
 struct TSimAnalogTraits {
-    double RefVolts = 0.9;  // internal reference
-    double GndVolts = 0.0;  // internal ground
+    double RefVolts = 0.9; // internal reference
+    double GndVolts = 0.0; // internal ground
     // Raw ADC gain and offset (volts) per calibration slot; codes without a slot use "Other".
     std::array<double, RangeIndexCount> AdcGain{};
     std::array<double, RangeIndexCount> AdcOffsetVolts{};
     double AdcGainOther = 1.0;
     double AdcOffsetOther = 0.0;
-    std::vector<double> InputOffsetVolts;  // per channel, before the ADC gain
-    std::vector<double> LadderError;       // per channel, relative error of the jig's ladder tap
-    double SourceError = 0.0;              // relative error of the jig's 10 V source
+    std::vector<double> InputOffsetVolts; // per channel, before the ADC gain
+    std::vector<double> LadderError;      // per channel, relative error of the jig's ladder tap
+    double SourceError = 0.0;             // relative error of the jig's 10 V source
     std::array<double, DacCount> DacGain{};
     std::array<double, DacCount> DacOffsetCounts{};
     uint8_t DacDeadMask = 0;

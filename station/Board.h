@@ -10,9 +10,9 @@ struct TBoard {
     explicit TBoard(const TKorvexDrv& drv) : Drv(drv) { }
     // The same board and profile, reached through another binding.
     TBoard(const TKorvexDrv& drv, const TBoard& board)
-        : Drv(drv), DeviceHandle(board.DeviceHandle), ChannelCount(board.ChannelCount),
-          Mux32Board(board.Mux32Board), DifferentialApplies(board.DifferentialApplies),
-          BoardHasDacs(board.BoardHasDacs), FeaturesUnread(board.FeaturesUnread)
+        : Drv(drv), DeviceHandle(board.DeviceHandle), ChannelCount(board.ChannelCount), Mux32Board(board.Mux32Board),
+          DifferentialApplies(board.DifferentialApplies), BoardHasDacs(board.BoardHasDacs),
+          FeaturesUnread(board.FeaturesUnread)
     {
     }
 

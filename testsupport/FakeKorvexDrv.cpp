@@ -15,17 +15,25 @@ std::string FormatArg(KorvexHandle h)
         return "null";
     return h == TFakeKorvexDrv::Handle ? "h" : "handle?";
 }
-std::string FormatArg(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
-std::string FormatArg(char* text) { return text ? "buffer" : "null"; }
+std::string FormatArg(const char* text)
+{
+    return text ? "\"" + std::string(text) + "\"" : "null";
+}
+std::string FormatArg(char* text)
+{
+    return text ? "buffer" : "null";
+}
 std::string FormatArg(double v)
 {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.10g", v);
     return buf;
 }
-std::string FormatArg(float v) { return FormatArg(static_cast<double>(v)); }
-template <typename T>
-std::string FormatArg(T v)
+std::string FormatArg(float v)
+{
+    return FormatArg(static_cast<double>(v));
+}
+template <typename T> std::string FormatArg(T v)
 {
     if constexpr (std::is_pointer_v<T>)
         return v ? "ptr" : "null";
@@ -34,15 +42,15 @@ std::string FormatArg(T v)
 }
 
 #define UNPAREN(...) __VA_ARGS__
-#define KORVEX_FUNCTION(Name, Result, Params, Args)                                           \
-    Result Fake_##Name Params                                                                 \
-    {                                                                                         \
-        TFakeKorvexDrv* fake = ActiveFake.load();                                             \
-        if (!fake) {                                                                          \
-            std::fprintf(stderr, "no TFakeKorvexDrv alive for " #Name "\n");                  \
-            std::abort();                                                                     \
-        }                                                                                     \
-        return fake->Call_##Name Args;                                                        \
+#define KORVEX_FUNCTION(Name, Result, Params, Args)                                                                    \
+    Result Fake_##Name Params                                                                                          \
+    {                                                                                                                  \
+        TFakeKorvexDrv* fake = ActiveFake.load();                                                                      \
+        if (!fake) {                                                                                                   \
+            std::fprintf(stderr, "no TFakeKorvexDrv alive for " #Name "\n");                                           \
+            std::abort();                                                                                              \
+        }                                                                                                              \
+        return fake->Call_##Name Args;                                                                                 \
     }
 #include "devicelib/KorvexDrvFunctions.h"
 #undef KORVEX_FUNCTION
@@ -125,8 +133,7 @@ void TFakeKorvexDrv::ClearCalls()
     FCalls.clear();
 }
 
-template <typename... A>
-void TFakeKorvexDrv::Log(const char* name, A... args)
+template <typename... A> void TFakeKorvexDrv::Log(const char* name, A... args)
 {
     std::string line = std::string(name) + "(";
     bool first = true;
@@ -137,8 +144,7 @@ void TFakeKorvexDrv::Log(const char* name, A... args)
 }
 
 namespace {
-template <typename Result>
-Result DefaultResult(uint32_t status)
+template <typename Result> Result DefaultResult(uint32_t status)
 {
     if constexpr (std::is_same_v<Result, KorvexHandle>)
         return status ? nullptr : TFakeKorvexDrv::Handle;
@@ -147,13 +153,13 @@ Result DefaultResult(uint32_t status)
 }
 } // namespace
 
-#define KORVEX_FUNCTION(Name, Result, Params, Args)                                           \
-    Result TFakeKorvexDrv::Call_##Name Params                                                 \
-    {                                                                                         \
-        Log(#Name, UNPAREN Args);                                                             \
-        if (On.Name)                                                                          \
-            return On.Name Args;                                                              \
-        return DefaultResult<Result>(StatusOf(#Name));                                        \
+#define KORVEX_FUNCTION(Name, Result, Params, Args)                                                                    \
+    Result TFakeKorvexDrv::Call_##Name Params                                                                          \
+    {                                                                                                                  \
+        Log(#Name, UNPAREN Args);                                                                                      \
+        if (On.Name)                                                                                                   \
+            return On.Name Args;                                                                                       \
+        return DefaultResult<Result>(StatusOf(#Name));                                                                 \
     }
 #include "devicelib/KorvexDrvFunctions.h"
 #undef KORVEX_FUNCTION

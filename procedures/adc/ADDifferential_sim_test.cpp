@@ -1,10 +1,10 @@
 // Differential end to end on the simulated board and jig.
 #include "procedures/adc/ADDifferential.h"
 
-#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimTestLines.h"
 
 #include <vector>
 

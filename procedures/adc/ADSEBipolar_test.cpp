@@ -1,7 +1,7 @@
 #include "procedures/adc/ADSEBipolar.h"
 
-#include "testsupport/InputTestFixture.h"
 #include "procedures/adc/LadderFraction.h"
+#include "testsupport/InputTestFixture.h"
 
 #include <cmath>
 #include <map>

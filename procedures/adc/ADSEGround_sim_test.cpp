@@ -1,10 +1,10 @@
 // SE Ground end to end on the simulated board and jig.
 #include "procedures/adc/ADSEGround.h"
 
-#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimTestLines.h"
 
 namespace {
 

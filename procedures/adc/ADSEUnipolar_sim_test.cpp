@@ -1,10 +1,10 @@
 // SE Unipolar end to end on the simulated board and jig (the jig follows the station to +10 V).
 #include "procedures/adc/ADSEUnipolar.h"
 
-#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimTestLines.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "procedures/adc/CalibrationVoltages.h"
 #include "procedures/adc/CyclicAcquisition.h"
 #include "procedures/adc/LadderFraction.h"
-#include "testsupport/SimTestLines.h"
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimTestLines.h"
 
 namespace {
 

@@ -20,8 +20,9 @@ TEST_P(CalibrationVoltagesOnSim, GoodBoardPasses)
     ASSERT_TRUE(sim.Connected());
     TScriptedContext ctx;
     CalibrationVoltagesTest(ctx, sim.Board);
-    EXPECT_EQ(ctx.Lines, (QStringList{"Unip Gnd: Passed", "Bip  Gnd: Passed", "Unip Ref: Passed", "Bip  Ref: Passed",
-                                      "", "Calibration Voltages: Passed"}));
+    EXPECT_EQ(ctx.Lines,
+              (QStringList{"Unip Gnd: Passed", "Bip  Gnd: Passed", "Unip Ref: Passed", "Bip  Ref: Passed", "",
+                           "Calibration Voltages: Passed"}));
     EXPECT_EQ(ctx.State(), tsPass);
 }
 
@@ -37,13 +38,12 @@ TEST(CalibrationVoltagesOnSimFaults, FaultyBoardsFailWithTheirLines)
 {
     DecimalSeparator = QLatin1Char('.');
     const TFaultCase cases[] = {
-        {"sim-64/ref:0.95", {"Unip Gnd: Passed", "Bip  Gnd: Passed",
-                             "Unip Ref: Expected   0.900V±  0.031900V, got   0.95",
-                             "Bip  Ref: Expected   0.900V±  0.031900V, got   0.95",
-                             "", "Calibration Voltages: Failed"}},
-        {"sim-128/gnd:0.02", {"Unip Gnd: Expected   0.000V±  0.007950V, got   0.02",
-                              "Bip  Gnd: Expected   0.000V±  0.007950V, got   0.02",
-                              "Unip Ref: ", "Bip  Ref: ", "", "Calibration Voltages: Failed"}},
+        {"sim-64/ref:0.95",
+         {"Unip Gnd: Passed", "Bip  Gnd: Passed", "Unip Ref: Expected   0.900V±  0.031900V, got   0.95",
+          "Bip  Ref: Expected   0.900V±  0.031900V, got   0.95", "", "Calibration Voltages: Failed"}},
+        {"sim-128/gnd:0.02",
+         {"Unip Gnd: Expected   0.000V±  0.007950V, got   0.02", "Bip  Gnd: Expected   0.000V±  0.007950V, got   0.02",
+          "Unip Ref: ", "Bip  Ref: ", "", "Calibration Voltages: Failed"}},
         {"sim-64/fail:ADC_Reset=7", {"Error 7 from ADC_Reset.", "", "Calibration Voltages: Failed"}},
         {"sim-16/fail:ADC_ImmediateGetScanV=4294967295",
          {"Unip Gnd: Error 4294967295 from ADC_ImmediateGetScanV.",

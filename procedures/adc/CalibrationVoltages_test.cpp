@@ -1,8 +1,8 @@
 #include "procedures/adc/CalibrationVoltages.h"
 
-#include "station/NumberFormats.h"
-#include "procedures/adc/AdcVocabulary.h"
 #include "devicelib/KorvexCodes.h"
+#include "procedures/adc/AdcVocabulary.h"
+#include "station/NumberFormats.h"
 #include "testsupport/FakeKorvexDrv.h"
 #include "testsupport/ScriptedContext.h"
 
@@ -45,27 +45,43 @@ protected:
     TBoard Board{Fake.Drv()};
     TScriptedContext Ctx;
     uint32_t Mode = 0;
-    std::map<uint32_t, double> Source{{CalModeUniGround, 0.002}, {CalModeBipGround, -0.001},
-                                      {CalModeUniRef, 0.9012}, {CalModeBipRef, 0.8991}};
+    std::map<uint32_t, double> Source{
+        {CalModeUniGround, 0.002}, {CalModeBipGround, -0.001}, {CalModeUniRef, 0.9012}, {CalModeBipRef, 0.8991}};
     std::map<uint32_t, uint32_t> ScanStatus;
 };
 
 TEST_F(CalibrationVoltages, GoodBoardPassesWithTheWholeCallSequence)
 {
-    EXPECT_EQ(Run(), (QStringList{"Unip Gnd: Passed", "Bip  Gnd: Passed", "Unip Ref: Passed", "Bip  Ref: Passed",
-                                  "", "Calibration Voltages: Passed"}));
+    EXPECT_EQ(Run(),
+              (QStringList{"Unip Gnd: Passed", "Bip  Gnd: Passed", "Unip Ref: Passed", "Bip  Ref: Passed", "",
+                           "Calibration Voltages: Passed"}));
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsPass}));
     EXPECT_EQ(Ctx.MessagePumps, 1);
     const std::vector<std::string> expected = {
         "ADC_Reset(h)",
-        "ADC_SetRangeCal(h, 0, 1, 0)", "ADC_SetRangeCal(h, 1, 1, 0)", "ADC_SetRangeCal(h, 2, 1, 0)",
-        "ADC_SetRangeCal(h, 3, 1, 0)", "ADC_SetRangeCal(h, 4, 1, 0)", "ADC_SetRangeCal(h, 5, 1, 0)",
-        "ADC_SetRangeCal(h, 6, 1, 0)", "ADC_SetRangeCal(h, 7, 1, 0)",
-        "ADC_SetDifferential(h, -1, 0)", "ADC_SetChScan(h, 0, 0)", "ADC_SetOversample(h, 15)",
-        "ADC_SetRange(h, -1, 825241685)", "ADC_SetCalMode(h, 1)", "ADC_ImmediateGetScanV(h, ptr, null, null)",
-        "ADC_SetRange(h, -1, 825286978)", "ADC_SetCalMode(h, 5)", "ADC_ImmediateGetScanV(h, ptr, null, null)",
-        "ADC_SetRange(h, -1, 825241685)", "ADC_SetCalMode(h, 3)", "ADC_ImmediateGetScanV(h, ptr, null, null)",
-        "ADC_SetRange(h, -1, 825286978)", "ADC_SetCalMode(h, 7)", "ADC_ImmediateGetScanV(h, ptr, null, null)",
+        "ADC_SetRangeCal(h, 0, 1, 0)",
+        "ADC_SetRangeCal(h, 1, 1, 0)",
+        "ADC_SetRangeCal(h, 2, 1, 0)",
+        "ADC_SetRangeCal(h, 3, 1, 0)",
+        "ADC_SetRangeCal(h, 4, 1, 0)",
+        "ADC_SetRangeCal(h, 5, 1, 0)",
+        "ADC_SetRangeCal(h, 6, 1, 0)",
+        "ADC_SetRangeCal(h, 7, 1, 0)",
+        "ADC_SetDifferential(h, -1, 0)",
+        "ADC_SetChScan(h, 0, 0)",
+        "ADC_SetOversample(h, 15)",
+        "ADC_SetRange(h, -1, 825241685)",
+        "ADC_SetCalMode(h, 1)",
+        "ADC_ImmediateGetScanV(h, ptr, null, null)",
+        "ADC_SetRange(h, -1, 825286978)",
+        "ADC_SetCalMode(h, 5)",
+        "ADC_ImmediateGetScanV(h, ptr, null, null)",
+        "ADC_SetRange(h, -1, 825241685)",
+        "ADC_SetCalMode(h, 3)",
+        "ADC_ImmediateGetScanV(h, ptr, null, null)",
+        "ADC_SetRange(h, -1, 825286978)",
+        "ADC_SetCalMode(h, 7)",
+        "ADC_ImmediateGetScanV(h, ptr, null, null)",
         "ADC_SetCalMode(h, 0)",
     };
     EXPECT_EQ(Fake.Calls(), expected);
@@ -135,23 +151,21 @@ TEST_F(CalibrationVoltages, ReadingExactlyAtTheWindowEdgePassesAndJustBeyondFail
 
 TEST_F(CalibrationVoltages, FailureLinesShowExpectedToleranceReadingAndCounts)
 {
-    Source = {{CalModeUniGround, 0.01}, {CalModeBipGround, -0.0080001},
-              {CalModeUniRef, 0.9}, {CalModeBipRef, 0.95}};
-    EXPECT_EQ(Run(), (QStringList{
-                         "Unip Gnd: Expected   0.000V±  0.007950V, got   0.010000V [0148 counts]",
-                         "Bip  Gnd: Expected   0.000V±  0.007950V, got  -0.008000V [FF97 counts]",
-                         "Unip Ref: Passed",
-                         "Bip  Ref: Expected   0.900V±  0.031900V, got   0.950000V [30A4 counts]",
-                         "",
-                         "Calibration Voltages: Failed"}));
+    Source = {{CalModeUniGround, 0.01}, {CalModeBipGround, -0.0080001}, {CalModeUniRef, 0.9}, {CalModeBipRef, 0.95}};
+    EXPECT_EQ(Run(),
+              (QStringList{"Unip Gnd: Expected   0.000V±  0.007950V, got   0.010000V [0148 counts]",
+                           "Bip  Gnd: Expected   0.000V±  0.007950V, got  -0.008000V [FF97 counts]", "Unip Ref: Passed",
+                           "Bip  Ref: Expected   0.900V±  0.031900V, got   0.950000V [30A4 counts]", "",
+                           "Calibration Voltages: Failed"}));
     EXPECT_EQ(Ctx.State(), tsFail);
 }
 
 TEST_F(CalibrationVoltages, ScanErrorFailsThatCheckAndTheOthersStillRun)
 {
     ScanStatus[CalModeBipGround] = 0xFFFFFFFFu;
-    EXPECT_EQ(Run(), (QStringList{"Unip Gnd: Passed", "Bip  Gnd: Error 4294967295 from ADC_ImmediateGetScanV.",
-                                  "Unip Ref: Passed", "Bip  Ref: Passed", "", "Calibration Voltages: Failed"}));
+    EXPECT_EQ(Run(),
+              (QStringList{"Unip Gnd: Passed", "Bip  Gnd: Error 4294967295 from ADC_ImmediateGetScanV.",
+                           "Unip Ref: Passed", "Bip  Ref: Passed", "", "Calibration Voltages: Failed"}));
     EXPECT_EQ(Ctx.State(), tsFail);
     EXPECT_EQ(Fake.CallsOf("ADC_SetCalMode").back(), "ADC_SetCalMode(h, 0)");
 }
@@ -277,13 +291,13 @@ struct TCountCase {
 TEST(VoltsToCounts, ScalesByTheCodeBitsAndWrapsOutOfRangeReadings)
 {
     const TCountCase cases[] = {
-        {RangeUni1V, 0.01, 0x0148},       // 327.68 -> 328
-        {RangeBip1V, 0.95, 0x30A4},       // 12451.84 -> 12452
-        {RangeUni1V, 0.5 / 32768, 0},     // 0.5 -> 0, halves to even
-        {RangeUni1V, 1.5 / 32768, 2},     // 1.5 -> 2
-        {RangeBip1V, -0.001, 0xFFF3},     // -13.1 -> -13, shown as 16-bit two's complement
-        {RangeUni1V, 2.0, 0x0000},        // 65536 -> wraps
-        {RangeUni10V, 1.0, 0x8000},       // the code's own bits decide, not the range it names
+        {RangeUni1V, 0.01, 0x0148},   // 327.68 -> 328
+        {RangeBip1V, 0.95, 0x30A4},   // 12451.84 -> 12452
+        {RangeUni1V, 0.5 / 32768, 0}, // 0.5 -> 0, halves to even
+        {RangeUni1V, 1.5 / 32768, 2}, // 1.5 -> 2
+        {RangeBip1V, -0.001, 0xFFF3}, // -13.1 -> -13, shown as 16-bit two's complement
+        {RangeUni1V, 2.0, 0x0000},    // 65536 -> wraps
+        {RangeUni10V, 1.0, 0x8000},   // the code's own bits decide, not the range it names
         {RangeUni1V, std::numeric_limits<double>::quiet_NaN(), 0},
         {RangeUni1V, std::numeric_limits<double>::infinity(), 0},
     };

@@ -3,8 +3,8 @@
 #include "procedures/adc/CyclicAcquisition.h"
 
 #include "procedures/adc/LadderFraction.h"
-#include "testsupport/SimTestLines.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimTestLines.h"
 
 #include <cmath>
 

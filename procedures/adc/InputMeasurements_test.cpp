@@ -5,8 +5,8 @@
 #include "procedures/adc/ADSEGround.h"
 #include "procedures/adc/ADSEUnipolar.h"
 
-#include "testsupport/InputTestFixture.h"
 #include "procedures/adc/LadderFraction.h"
+#include "testsupport/InputTestFixture.h"
 
 #include <cmath>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "procedures/dio/DIOLoopback.h"
 
 #include "devicelib/KorvexCodes.h"
-#include "testsupport/ScriptedDioBoard.h"
 #include "testsupport/FakeKorvexDrv.h"
 #include "testsupport/ScriptedContext.h"
+#include "testsupport/ScriptedDioBoard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "procedures/dio/DebugChannel.h"
 
 #include "devicelib/KorvexCodes.h"
-#include "testsupport/ScriptedDioBoard.h"
 #include "testsupport/FakeKorvexDrv.h"
+#include "testsupport/ScriptedDioBoard.h"
 
 #include <gtest/gtest.h>
 
