@@ -1,72 +1,24 @@
 // Test All as a technician runs it: the station's real windows on the simulated board library,
 // loaded as the station loads it; the scan lists the hosts, the operator picks or types one,
 // connects and presses Test All, and a scripted operator answers every prompt on screen.
-#include "app/PanelTable.h"
-#include "testsupport/StationOperator.h"
+#include "StationOnSim.h"
 
-#include "app/BlurbUnit.h"
 #include "app/MainUnit.h"
-#include "app/Memo.h"
-#include "app/Station.h"
-#include "discovery/DetectUnit.h"
+#include "app/PanelTable.h"
 #include "procedures/dac/DacRanges.h"
-#include "station/NumberFormats.h"
 #include "station/RangeText.h"
-#include "testsupport/GuiTestHelpers.h"
-#include "testsupport/SimBoardFixture.h"
 #include "testsupport/SimTestLines.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// A bound on one Test All, far above what a run takes even under the sanitizers; a run that
-// passes it has hung, and the operator closes the station to end it.
-constexpr auto RunDeadline = 120s;
-
-const QString ItemCode = QStringLiteral("4711");
-const QString Serial = QStringLiteral("E2E0042");
-
-// What the simulated profile is, as its barcode says it: the station programs the submux count
-// the model gives, so the model must be the board's.
-struct TProfile {
-    const char* Host;
-    const char* Model;
-    bool HasDacs;
-    bool Differential; // the 128-channel board is single-ended only
-};
-
-const TProfile Profiles[] = {
-    {"sim-64", "Korvex-O16-64", true, true},
-    {"sim-128", "Korvex-16-128A", false, false},
-    {"sim-16", "Korvex-O16-16", true, true},
-    {"sim-64nd", "Korvex-16-64", false, true},
-};
-
-const TProfile& ProfileOf(const QString& host)
-{
-    const QString profile = host.section(u'/', 0, 0);
-    for (const TProfile& p : Profiles)
-        if (profile == QLatin1String(p.Host))
-            return p;
-    ADD_FAILURE() << "no profile for " << host.toStdString();
-    return Profiles[0];
-}
 
 // Each line of `wanted` starts a line of the log, in this order (other lines may come between).
 testing::AssertionResult LogHolds(const QStringList& lines, const QStringList& wanted)
@@ -175,120 +127,6 @@ QStringList GoodPrompts(const TProfile& profile, bool halvecor)
 }
 
 // The station as the program starts it, on the simulated library.
-class StationOnSim {
-public:
-    StationOnSim() : Windows(CreateStationWindows(TSimBoardFixture::Drv()))
-    {
-        Form = Windows.MainForm.get();
-        Form->show();
-    }
-    ~StationOnSim()
-    {
-        if (Windows.BlurbForm)
-            Windows.BlurbForm->hide();
-    }
-
-    QComboBox* HostCombo() const { return Form->DetectFrame->HostCombo; }
-
-    // Picks the host from the scan's list when it is there, else types it, and connects.
-    testing::AssertionResult Connect(const QString& host, bool halvecor)
-    {
-        if (!PumpUntil([this] { return HostCombo()->count() >= 4; }, 20s))
-            return testing::AssertionFailure() << "the scan listed " << HostCombo()->count() << " hosts";
-        const int listed = HostCombo()->findText(host);
-        if (listed >= 0) {
-            HostCombo()->setCurrentIndex(listed);
-        } else {
-            HostCombo()->lineEdit()->selectAll();
-            TypeKeys(HostCombo()->lineEdit(), host);
-        }
-        if (HostCombo()->currentText() != host)
-            return testing::AssertionFailure() << "the Device box reads " << HostCombo()->currentText().toStdString();
-        if (Form->HalvecorCheck->isChecked() != halvecor)
-            Form->HalvecorCheck->click();
-        Form->ConnectButton->click();
-        if (!Form->DisconnectButton->isVisible() || Form->Board.DeviceHandle == nullptr)
-            return testing::AssertionFailure() << "not connected to " << host.toStdString();
-        return testing::AssertionSuccess();
-    }
-
-    // Test All with the operator at the bench; returns once the run has ended.
-    std::unique_ptr<TStationOperator> TestAll(const TStationOperator::TBench& bench)
-    {
-        auto op = std::make_unique<TStationOperator>(Windows, bench, RunDeadline);
-        Form->TestAllButton->click();
-        return op;
-    }
-
-    QStringList Log(size_t entry) const { return Form->Run->Lines(entry); }
-    QString State(size_t entry) const { return Form->TestTable[entry].ResultLabel->text(); }
-
-    // The session holds the Test All just run as the screen shows it: one attempt of each test,
-    // started by Test All, with the panel's result and log, and the run's overall result.
-    void ExpectRecordedAsShown(const QString& host) const
-    {
-        const TBoardSession& session = Form->Run->Session();
-        EXPECT_TRUE(session.Open);
-        EXPECT_EQ(session.Host, host);
-        ASSERT_EQ(session.Attempts.size(), size_t(EntryCount));
-        for (size_t i = 0; i < EntryCount; ++i) {
-            SCOPED_TRACE(Form->TestTable[i].TitleLabel->text().toStdString());
-            ASSERT_EQ(session.Attempts[i].size(), 1u);
-            const TAttempt& attempt = session.Attempts[i].front();
-            EXPECT_EQ(attempt.StartedBy, TStartedBy::TestAll);
-            EXPECT_TRUE(attempt.End.isValid());
-            EXPECT_EQ(attempt.Lines, Log(i));
-            EXPECT_EQ(Form->TestTable[i].ResultMemo->Lines(), Log(i)) << "the memo shows the run's log";
-            const bool doesNotApply = Log(i) == QStringList{QStringLiteral("This test does not apply.")};
-            const QString shown = State(i);
-            const TOutcome expected = shown == u"FAIL" ? TOutcome::Fail
-                : shown != u"PASS"                     ? TOutcome::Interrupted
-                : doesNotApply                         ? TOutcome::NotApplicable
-                                                       : TOutcome::Pass;
-            EXPECT_EQ(OutcomeName(attempt.Outcome), OutcomeName(expected)) << "shown " << shown.toStdString();
-        }
-        ASSERT_EQ(session.TestAllRuns.size(), 1u);
-        EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), Form->MasterResultLabel->text());
-    }
-
-    // The run left no prompt open, and the window still answers: Disconnect clears it.
-    void ExpectQuietAndDisconnects()
-    {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            const QString name = window->objectName();
-            if (name == u"InformBox" || name == u"AskBox" || name == u"RangeForm" || name == u"BarcodeForm") {
-                EXPECT_FALSE(window->isVisible()) << name.toStdString() << " left open";
-            }
-        }
-        EXPECT_FALSE(Form->TestRunning());
-        Form->DisconnectButton->click();
-        EXPECT_TRUE(Form->ConnectButton->isVisible());
-        EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
-        for (size_t i = 0; i < EntryCount; ++i) {
-            EXPECT_TRUE(Log(i).isEmpty()) << "entry " << i;
-            EXPECT_EQ(Form->Run->State(i), tsUntested) << "entry " << i;
-        }
-    }
-
-    TStationWindows Windows;
-    TMainForm* Form = nullptr;
-};
-
-TStationOperator::TBench BenchFor(const QString& host, const std::array<int, DacCount>& ranges = {3, 3, 3, 3})
-{
-    return {ItemCode + u'\t' + Serial + u'\t' + QLatin1String(ProfileOf(host).Model) + u'\n', ranges};
-}
-
-class TestAllOnSim : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        // A scan as quick as the library allows.
-        qputenv("KORVEXSIM_SCAN_DELAY_MS", "0");
-        DecimalSeparator = QLatin1Char('.');
-    }
-};
-
 // ---- Good boards ----
 
 struct TGoodCase {

@@ -3,6 +3,7 @@
 #include "records/RecordTestSessions.h"
 #include "records/ResultsRecord.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,29 +25,6 @@ QByteArray Bytes(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// The test runs unprivileged while it lives: permissions do not hold back root. The folder is
-// handed to the unprivileged user first, so that it may lock and unlock the folder itself.
-class TUnprivileged {
-public:
-    explicit TUnprivileged(const QString& dir)
-    {
-        if (geteuid() != 0)
-            return;
-        FWasRoot = chown(QFile::encodeName(dir).constData(), Nobody, Nobody) == 0 && seteuid(Nobody) == 0;
-    }
-    ~TUnprivileged()
-    {
-        if (FWasRoot)
-            (void)seteuid(0);
-    }
-    TUnprivileged(const TUnprivileged&) = delete;
-    TUnprivileged& operator=(const TUnprivileged&) = delete;
-
-private:
-    static constexpr uid_t Nobody = 65534;
-    bool FWasRoot = false;
-};
 
 // A full disk while it lives: no file grows past size bytes, and the write that tries fails
 // instead of ending the process.

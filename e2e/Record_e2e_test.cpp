@@ -1,0 +1,463 @@
+// The results record as a test engineer reads it after a technician's run: the station's real
+// windows on the simulated boards, keeping their record as --results does, and the station program
+// itself stopped in the middle of a test.
+#include "StationOnSim.h"
+
+#include "app/MainUnit.h"
+#include "app/PanelTable.h"
+#include "records/RecordSummary.h"
+#include "records/ResultsRecord.h"
+#include "testsupport/JsonSchemaCheck.h"
+#include "testsupport/Unprivileged.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every file under dir, relative to it, sorted.
+QStringList FilesUnder(const QString& dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QJsonObject ReadRecordFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return {};
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString() << ": " << error.errorString().toStdString();
+    return document.object();
+}
+
+testing::AssertionResult ConformsToSchema(const QJsonObject& record)
+{
+    QString why;
+    const QJsonObject schema = ReadJsonSchema(QStringLiteral(KORVEX_RECORD_SCHEMA), &why);
+    if (schema.isEmpty())
+        return testing::AssertionFailure() << "schema: " << why.toStdString();
+    const QStringList faults = JsonSchemaFaults(schema, record);
+    if (faults.isEmpty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << faults.join(u'\n').toStdString();
+}
+
+// The only record in dir, named by its day and the board's serial.
+QJsonObject TheOnlyRecord(const QString& dir)
+{
+    const QStringList files = FilesUnder(dir);
+    if (files.size() != 1) {
+        ADD_FAILURE() << "records: " << files.join(u' ').toStdString();
+        return {};
+    }
+    static const QRegularExpression name(QStringLiteral(R"(^\d{4}-\d\d-\d\d/\d{6}\.\d{3}Z_E2E0042\.json$)"));
+    EXPECT_TRUE(name.match(files.front()).hasMatch()) << files.front().toStdString();
+    const QJsonObject record = ReadRecordFile(dir + u'/' + files.front());
+    EXPECT_TRUE(ConformsToSchema(record));
+    return record;
+}
+
+QJsonObject RecordedTest(const QJsonObject& record, size_t entry)
+{
+    return record[QStringLiteral("tests")].toArray()[qsizetype(entry)].toObject();
+}
+
+QJsonArray Attempts(const QJsonObject& record, size_t entry)
+{
+    return RecordedTest(record, entry)[QStringLiteral("attempts")].toArray();
+}
+
+QJsonArray Measurements(const QJsonObject& attempt)
+{
+    return attempt[QStringLiteral("measurements")].toArray();
+}
+
+QJsonObject MeasurementNamed(const QJsonArray& measurements, const QString& name)
+{
+    for (const QJsonValue& m : measurements)
+        if (m[QStringLiteral("name")].toString() == name)
+            return m.toObject();
+    return {};
+}
+
+QStringList Strings(const QJsonValue& array)
+{
+    QStringList strings;
+    for (const QJsonValue& v : array.toArray())
+        strings << v.toString();
+    return strings;
+}
+
+QString OutcomeShown(const QString& state, const QStringList& lines)
+{
+    if (state == u"FAIL")
+        return QStringLiteral("FAIL");
+    if (lines == QStringList{QStringLiteral("This test does not apply.")})
+        return QStringLiteral("NOT_APPLICABLE");
+    return state == u"PASS" ? QStringLiteral("PASS") : QStringLiteral("RUNNING");
+}
+
+// A station whose windows keep their record in a fresh results folder, as --results does.
+class RecordOnSim : public TestAllOnSim {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Temp.isValid());
+        KeepResultsRecord(Station.Windows, Dir, Library);
+    }
+
+    // Test All on the board, then Disconnect: the screen as it stood at the end of the run.
+    struct TShown {
+        QStringList States;
+        std::vector<QStringList> Logs;
+        QString Overall;
+    };
+    TShown TestAllAndDisconnect(const QString& host)
+    {
+        TShown shown;
+        EXPECT_TRUE(Station.Connect(host, false));
+        const auto op = Station.TestAll(BenchFor(host));
+        EXPECT_FALSE(op->TimedOut) << "Test All did not end";
+        for (size_t i = 0; i < EntryCount; ++i) {
+            shown.States << Station.State(i);
+            shown.Logs.push_back(Station.Log(i));
+        }
+        shown.Overall = Station.Form->MasterResultLabel->text();
+        Station.Form->DisconnectButton->click();
+        return shown;
+    }
+
+    QTemporaryDir Temp;
+    QString Dir = Temp.path() + QStringLiteral("/results");
+    const QString Library = QStringLiteral("libKorvexDrv.so");
+    StationOnSim Station;
+};
+
+// ---- Test All's record, as the screen showed it ----
+
+// A measurement that must be in the record: its test and name, and whether it passed.
+struct TMeasured {
+    size_t Entry;
+    const char* Name;
+    bool Pass;
+};
+
+struct TRecordCase {
+    const char* Name;
+    const char* Host;
+    std::set<size_t> NotApplicable;
+    std::set<size_t> Failing;
+    std::vector<TMeasured> Measured;
+    const char* Verdict;
+};
+
+const TRecordCase RecordCases[] = {
+    {"Board64",
+     "sim-64",
+     {},
+     {},
+     {{CalibrationVoltages, "Unip Gnd", true},
+      {CalibrationVoltages, "Bip Ref", true},
+      {SEGround, "channel 63", true},
+      {SEUnipolar, "channel 1 (0-10V)", true},
+      {SEBipolar, "channel 0", true},
+      {Differential, "channel 31", true},
+      {ADCalibrate, "range 7 offset", true},
+      {DACalibrate, "DAC 3 max", true}},
+     "PASS"},
+    // The board has neither differential inputs nor DACs: those tests did not run, and say so.
+    {"Board128NotApplicable",
+     "sim-128",
+     {Differential, DARanges, DARamp, DACalibrate},
+     {},
+     {{SEGround, "channel 127", true}},
+     "PASS"},
+    {"InputOffset",
+     "sim-64/ain-offset:5=0.5",
+     {},
+     {SEGround, SEUnipolar, SEBipolar, Differential},
+     {{SEGround, "channel 5", false}, {SEGround, "channel 4", true}, {SEBipolar, "channel 5", false}},
+     "FAIL"},
+    {"ReferenceLow",
+     "sim-64nd/ref:0.85",
+     {DARanges, DARamp, DACalibrate},
+     {CalibrationVoltages, ADCalibrate},
+     {{CalibrationVoltages, "Unip Ref", false},
+      {CalibrationVoltages, "Unip Gnd", true},
+      {ADCalibrate, "range 0 scale", false}},
+     "FAIL"},
+};
+
+void PrintTo(const TRecordCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class TestAllRecord : public RecordOnSim, public testing::WithParamInterface<TRecordCase> { };
+
+TEST_P(TestAllRecord, HoldsEveryTestAsTheScreenShowedItWithItsMeasurements)
+{
+    const TRecordCase& c = GetParam();
+    const QString host = QString::fromLatin1(c.Host);
+    const TShown shown = TestAllAndDisconnect(host);
+    EXPECT_EQ(shown.Overall, QLatin1String(c.Verdict));
+    EXPECT_EQ(Station.Windows.Record->Problem(), QString());
+
+    const QJsonObject record = TheOnlyRecord(Dir);
+    EXPECT_TRUE(record[QStringLiteral("complete")].toBool());
+    EXPECT_EQ(record[QStringLiteral("verdict")].toString(), QLatin1String(c.Verdict));
+    EXPECT_EQ(record[QStringLiteral("board")][QStringLiteral("host")].toString(), host);
+    EXPECT_EQ(record[QStringLiteral("board")][QStringLiteral("serial")].toString(), Serial);
+    EXPECT_EQ(record[QStringLiteral("board")][QStringLiteral("model")].toString(),
+              QLatin1String(ProfileOf(host).Model));
+    EXPECT_EQ(record[QStringLiteral("station")][QStringLiteral("library")].toString(), Library);
+    const QJsonArray runs = record[QStringLiteral("testAllRuns")].toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0][QStringLiteral("overall")].toString(), shown.Overall);
+
+    ASSERT_EQ(record[QStringLiteral("tests")].toArray().size(), qsizetype(EntryCount));
+    for (size_t i = 0; i < EntryCount; ++i) {
+        SCOPED_TRACE(PanelDesigns[i].Title);
+        const QJsonObject test = RecordedTest(record, i);
+        EXPECT_EQ(test[QStringLiteral("title")].toString(), QLatin1String(PanelDesigns[i].Title));
+        const QString expected = c.Failing.count(i) ? QStringLiteral("FAIL")
+            : c.NotApplicable.count(i)              ? QStringLiteral("NOT_APPLICABLE")
+                                                    : QStringLiteral("PASS");
+        EXPECT_EQ(test[QStringLiteral("outcome")].toString(), expected);
+        EXPECT_EQ(OutcomeShown(shown.States[qsizetype(i)], shown.Logs[i]), expected) << "the screen showed it";
+        const QJsonArray attempts = Attempts(record, i);
+        ASSERT_EQ(attempts.size(), 1);
+        EXPECT_EQ(attempts[0][QStringLiteral("startedBy")].toString(), QStringLiteral("test_all"));
+        EXPECT_EQ(attempts[0][QStringLiteral("outcome")].toString(), expected);
+        EXPECT_EQ(Strings(attempts[0][QStringLiteral("lines")]), shown.Logs[i]);
+        // A test that did not apply measured nothing; a failed analog test measured what failed it.
+        if (c.NotApplicable.count(i)) {
+            EXPECT_TRUE(Measurements(attempts[0].toObject()).isEmpty());
+        }
+    }
+    for (const TMeasured& m : c.Measured) {
+        SCOPED_TRACE(std::string(PanelDesigns[m.Entry].Title) + ": " + m.Name);
+        const QJsonArray measured = Measurements(Attempts(record, m.Entry)[0].toObject());
+        const QJsonObject measurement = MeasurementNamed(measured, QLatin1String(m.Name));
+        ASSERT_FALSE(measurement.isEmpty()) << "not measured; measured:\n"
+                                            << QJsonDocument(measured).toJson().left(2000).toStdString();
+        EXPECT_TRUE(measurement[QStringLiteral("value")].isDouble());
+        EXPECT_EQ(measurement[QStringLiteral("pass")].toBool(), m.Pass);
+    }
+    // An input test measures every channel the board has.
+    EXPECT_EQ(Measurements(Attempts(record, SEGround)[0].toObject()).size(),
+              record[QStringLiteral("board")][QStringLiteral("profile")][QStringLiteral("channels")].toInt());
+
+    // The engineer's command reads the same: the session, its verdict and the tests that failed.
+    const TRecordSet set = ReadRecords(Dir);
+    EXPECT_TRUE(set.Warnings.isEmpty()) << set.Warnings.join(u'\n').toStdString();
+    ASSERT_EQ(set.Sessions.size(), 1u);
+    EXPECT_EQ(set.Sessions[0].Verdict, QLatin1String(c.Verdict));
+    QStringList failedTitles;
+    for (size_t i : c.Failing)
+        failedTitles << QLatin1String(PanelDesigns[i].Title);
+    EXPECT_EQ(set.Sessions[0].FailedTests, failedTitles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, TestAllRecord, testing::ValuesIn(RecordCases),
+                         [](const testing::TestParamInfo<TRecordCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(RecordOnSim, RetestKeepsBothAttempts)
+{
+    const QString host = QStringLiteral("sim-64nd/ref:0.85");
+    ASSERT_TRUE(Station.Connect(host, false));
+    ASSERT_FALSE(Station.TestAll(BenchFor(host))->TimedOut);
+    ASSERT_EQ(Station.State(CalibrationVoltages), QStringLiteral("FAIL"));
+    const QStringList firstLog = Station.Log(CalibrationVoltages);
+    ASSERT_FALSE(Station.TestOne(CalibrationVoltages, BenchFor(host))->TimedOut);
+    const QStringList retestLog = Station.Log(CalibrationVoltages);
+
+    // Written after the retest, before the session ends.
+    const QJsonObject record = TheOnlyRecord(Dir);
+    EXPECT_FALSE(record[QStringLiteral("complete")].toBool());
+    EXPECT_EQ(record[QStringLiteral("verdict")].toString(), QStringLiteral("FAIL"));
+    const QJsonArray attempts = Attempts(record, CalibrationVoltages);
+    ASSERT_EQ(attempts.size(), 2);
+    EXPECT_EQ(attempts[0][QStringLiteral("startedBy")].toString(), QStringLiteral("test_all"));
+    EXPECT_EQ(attempts[1][QStringLiteral("startedBy")].toString(), QStringLiteral("single"));
+    EXPECT_EQ(Strings(attempts[0][QStringLiteral("lines")]), firstLog);
+    EXPECT_EQ(Strings(attempts[1][QStringLiteral("lines")]), retestLog);
+    for (const QJsonValue& attempt : attempts) {
+        EXPECT_EQ(attempt[QStringLiteral("outcome")].toString(), QStringLiteral("FAIL"));
+        EXPECT_FALSE(MeasurementNamed(Measurements(attempt.toObject()), QStringLiteral("Unip Ref")).isEmpty());
+    }
+    EXPECT_EQ(Attempts(record, SEGround).size(), 1) << "only the retested test has a second attempt";
+    EXPECT_EQ(record[QStringLiteral("testAllRuns")].toArray().size(), 1);
+
+    Station.Form->DisconnectButton->click();
+    EXPECT_TRUE(TheOnlyRecord(Dir)[QStringLiteral("complete")].toBool());
+}
+
+// The folder cannot be written: testing goes on as without a record, and the caption says so until
+// a write succeeds; that write carries the errors.
+TEST_F(RecordOnSim, ReadOnlyFolderShowsNotSavedAndTestingGoesOn)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir));
+    chmod(QFile::encodeName(Temp.path()).constData(), 0755); // open to the unprivileged user too
+    TUnprivileged unprivileged(Dir);
+    ASSERT_EQ(chmod(QFile::encodeName(Dir).constData(), 0555), 0);
+
+    const QString host = QStringLiteral("sim-64");
+    ASSERT_TRUE(Station.Connect(host, false));
+    ASSERT_FALSE(Station.TestAll(BenchFor(host))->TimedOut);
+    for (size_t i = 0; i < EntryCount; ++i)
+        EXPECT_EQ(Station.State(i), QStringLiteral("PASS")) << PanelDesigns[i].Title;
+    EXPECT_EQ(Station.Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    EXPECT_TRUE(Station.Form->windowTitle().contains(QStringLiteral("record not saved")))
+        << Station.Form->windowTitle().toStdString();
+    EXPECT_TRUE(FilesUnder(Dir).isEmpty());
+
+    ASSERT_EQ(chmod(QFile::encodeName(Dir).constData(), 0755), 0);
+    Station.Form->DisconnectButton->click();
+    EXPECT_FALSE(Station.Form->windowTitle().contains(QStringLiteral("not saved")))
+        << Station.Form->windowTitle().toStdString();
+    const QJsonObject record = TheOnlyRecord(Dir);
+    EXPECT_EQ(record[QStringLiteral("verdict")].toString(), QStringLiteral("PASS"));
+    EXPECT_FALSE(record[QStringLiteral("writeErrors")].toArray().isEmpty());
+}
+
+// ---- Without the option ----
+
+TEST_F(TestAllOnSim, WithoutAResultsFolderTestAllWritesNoFile)
+{
+    QTemporaryDir home;
+    QTemporaryDir temp;
+    QTemporaryDir work;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QString savedWork = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    QDir::setCurrent(work.path());
+    {
+        StationOnSim station; // as the program makes it without --results
+        ASSERT_TRUE(station.Connect(QStringLiteral("sim-64"), false));
+        ASSERT_FALSE(station.TestAll(BenchFor(QStringLiteral("sim-64")))->TimedOut);
+        EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+        station.Form->DisconnectButton->click();
+        EXPECT_EQ(station.Windows.Record, nullptr);
+    }
+    QDir::setCurrent(savedWork);
+    qputenv("HOME", savedHome);
+    qputenv("TMPDIR", savedTemp);
+    for (const QTemporaryDir* dir : {&home, &temp, &work})
+        EXPECT_EQ(FilesUnder(dir->path()), QStringList()) << dir->path().toStdString();
+}
+
+// ---- The station program stopped in the middle of a test ----
+
+// The station program with --results, its probe pressing one panel's Test on a slow simulated board.
+class StoppedStation : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ASSERT_TRUE(Temp.isValid()); }
+
+    // Starts the station and waits until the test runs.
+    testing::AssertionResult StartTesting()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVEX_PROBE));
+        env.insert(QStringLiteral("KORVEX_PROBE_HOST"), QStringLiteral("sim-64"));
+        env.insert(QStringLiteral("KORVEX_PROBE_TEST"), QStringLiteral("ADSEGround"));
+        env.insert(QStringLiteral("KORVEXSIM_SCAN_DELAY_MS"), QStringLiteral("0"));
+        env.insert(QStringLiteral("KORVEXSIM_LATENCY_MS"), QStringLiteral("5"));
+        // A sanitized build's probe comes before the sanitizer's runtime in the load order.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS"))
+                       + QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
+        Station.setProcessEnvironment(env);
+        Station.setProcessChannelMode(QProcess::MergedChannels);
+        Station.start(QStringLiteral(KORVEX_STATION), {QStringLiteral("--results"), Dir});
+        if (!Station.waitForStarted(10000))
+            return testing::AssertionFailure() << "not started: " << Station.errorString().toStdString();
+        QByteArray out;
+        while (!out.contains("probe: testing: ADSEGround")) {
+            if (!Station.waitForReadyRead(60000))
+                return testing::AssertionFailure() << "the test did not start:\n" << out.toStdString();
+            out += Station.readAll();
+        }
+        return testing::AssertionSuccess();
+    }
+
+    QTemporaryDir Temp;
+    QString Dir = Temp.path() + QStringLiteral("/results");
+    QProcess Station;
+};
+
+TEST_P(StoppedStation, LeavesAWholeRecordThatSaysTheTestDidNotEnd)
+{
+    const int signal = GetParam();
+    ASSERT_TRUE(StartTesting());
+    ASSERT_EQ(kill(pid_t(Station.processId()), signal), 0);
+    ASSERT_TRUE(Station.waitForFinished(60000)) << "the station did not end";
+
+    const QStringList files = FilesUnder(Dir);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files.front().endsWith(QStringLiteral("_sim-64.json"))) << files.front().toStdString();
+    const QJsonObject record = ReadRecordFile(Dir + u'/' + files.front());
+    EXPECT_TRUE(ConformsToSchema(record));
+    EXPECT_TRUE(record[QStringLiteral("station")][QStringLiteral("library")].toString().endsWith(
+        QStringLiteral("libKorvexDrv.so")));
+    EXPECT_EQ(record[QStringLiteral("verdict")].toString(), QStringLiteral("INCOMPLETE"));
+    const QJsonArray attempts = Attempts(record, SEGround);
+    ASSERT_EQ(attempts.size(), 1);
+    for (size_t i = 0; i < EntryCount; ++i)
+        if (i != SEGround) {
+            EXPECT_EQ(RecordedTest(record, i)[QStringLiteral("outcome")].toString(), QStringLiteral("NOT_RUN"));
+        }
+
+    const TRecordSet set = ReadRecords(Dir);
+    ASSERT_EQ(set.Sessions.size(), 1u);
+    if (signal == SIGKILL) {
+        // Killed: the record stands as last written, before the test; the command reads it as
+        // interrupted.
+        EXPECT_FALSE(record[QStringLiteral("complete")].toBool());
+        EXPECT_EQ(attempts[0][QStringLiteral("outcome")].toString(), QStringLiteral("RUNNING"));
+        EXPECT_EQ(set.Sessions[0].Verdict, QStringLiteral("INTERRUPTED"));
+    } else {
+        // Ended like a close: the session ends with the test interrupted.
+        EXPECT_TRUE(record[QStringLiteral("complete")].toBool());
+        EXPECT_EQ(attempts[0][QStringLiteral("outcome")].toString(), QStringLiteral("INTERRUPTED"));
+        EXPECT_FALSE(record[QStringLiteral("end")].isNull());
+        EXPECT_EQ(set.Sessions[0].Verdict, QStringLiteral("INCOMPLETE"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedStation, testing::Values(SIGKILL, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGKILL ? "Killed" : "Terminated");
+                         });
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "StationOnSim.h"
+
+#include "app/BlurbUnit.h"
+#include "app/MainUnit.h"
+#include "app/Memo.h"
+#include "app/PanelTable.h"
+#include "discovery/DetectUnit.h"
+#include "station/NumberFormats.h"
+#include "testsupport/GuiTestHelpers.h"
+#include "testsupport/SimBoardFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace std::chrono_literals;
+
+const TProfile& ProfileOf(const QString& host)
+{
+    const QString profile = host.section(u'/', 0, 0);
+    for (const TProfile& p : Profiles)
+        if (profile == QLatin1String(p.Host))
+            return p;
+    ADD_FAILURE() << "no profile for " << host.toStdString();
+    return Profiles[0];
+}
+
+TStationOperator::TBench BenchFor(const QString& host, const std::array<int, DacCount>& ranges)
+{
+    return {ItemCode + u'\t' + Serial + u'\t' + QLatin1String(ProfileOf(host).Model) + u'\n', ranges};
+}
+
+StationOnSim::StationOnSim() : Windows(CreateStationWindows(TSimBoardFixture::Drv()))
+{
+    Form = Windows.MainForm.get();
+    Form->show();
+}
+
+StationOnSim::~StationOnSim()
+{
+    if (Windows.BlurbForm)
+        Windows.BlurbForm->hide();
+}
+
+QComboBox* StationOnSim::HostCombo() const
+{
+    return Form->DetectFrame->HostCombo;
+}
+
+testing::AssertionResult StationOnSim::Connect(const QString& host, bool halvecor)
+{
+    if (!PumpUntil([this] { return HostCombo()->count() >= 4; }, 20s))
+        return testing::AssertionFailure() << "the scan listed " << HostCombo()->count() << " hosts";
+    const int listed = HostCombo()->findText(host);
+    if (listed >= 0) {
+        HostCombo()->setCurrentIndex(listed);
+    } else {
+        HostCombo()->lineEdit()->selectAll();
+        TypeKeys(HostCombo()->lineEdit(), host);
+    }
+    if (HostCombo()->currentText() != host)
+        return testing::AssertionFailure() << "the Device box reads " << HostCombo()->currentText().toStdString();
+    if (Form->HalvecorCheck->isChecked() != halvecor)
+        Form->HalvecorCheck->click();
+    Form->ConnectButton->click();
+    if (!Form->DisconnectButton->isVisible() || Form->Board.DeviceHandle == nullptr)
+        return testing::AssertionFailure() << "not connected to " << host.toStdString();
+    return testing::AssertionSuccess();
+}
+
+std::unique_ptr<TStationOperator> StationOnSim::TestAll(const TStationOperator::TBench& bench)
+{
+    auto op = std::make_unique<TStationOperator>(Windows, bench, RunDeadline);
+    Form->TestAllButton->click();
+    return op;
+}
+
+std::unique_ptr<TStationOperator> StationOnSim::TestOne(size_t entry, const TStationOperator::TBench& bench)
+{
+    auto op = std::make_unique<TStationOperator>(Windows, bench, RunDeadline);
+    Form->TestTable[entry].TestButton->click();
+    return op;
+}
+
+QStringList StationOnSim::Log(size_t entry) const
+{
+    return Form->Run->Lines(entry);
+}
+
+QString StationOnSim::State(size_t entry) const
+{
+    return Form->TestTable[entry].ResultLabel->text();
+}
+
+void StationOnSim::ExpectRecordedAsShown(const QString& host) const
+{
+    const TBoardSession& session = Form->Run->Session();
+    EXPECT_TRUE(session.Open);
+    EXPECT_EQ(session.Host, host);
+    ASSERT_EQ(session.Attempts.size(), size_t(EntryCount));
+    for (size_t i = 0; i < EntryCount; ++i) {
+        SCOPED_TRACE(Form->TestTable[i].TitleLabel->text().toStdString());
+        ASSERT_EQ(session.Attempts[i].size(), 1u);
+        const TAttempt& attempt = session.Attempts[i].front();
+        EXPECT_EQ(attempt.StartedBy, TStartedBy::TestAll);
+        EXPECT_TRUE(attempt.End.isValid());
+        EXPECT_EQ(attempt.Lines, Log(i));
+        EXPECT_EQ(Form->TestTable[i].ResultMemo->Lines(), Log(i)) << "the memo shows the run's log";
+        const bool doesNotApply = Log(i) == QStringList{QStringLiteral("This test does not apply.")};
+        const QString shown = State(i);
+        const TOutcome expected = shown == u"FAIL" ? TOutcome::Fail
+            : shown != u"PASS"                     ? TOutcome::Interrupted
+            : doesNotApply                         ? TOutcome::NotApplicable
+                                                   : TOutcome::Pass;
+        EXPECT_EQ(OutcomeName(attempt.Outcome), OutcomeName(expected)) << "shown " << shown.toStdString();
+    }
+    ASSERT_EQ(session.TestAllRuns.size(), 1u);
+    EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), Form->MasterResultLabel->text());
+}
+
+void StationOnSim::ExpectQuietAndDisconnects()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const QString name = window->objectName();
+        if (name == u"InformBox" || name == u"AskBox" || name == u"RangeForm" || name == u"BarcodeForm") {
+            EXPECT_FALSE(window->isVisible()) << name.toStdString() << " left open";
+        }
+    }
+    EXPECT_FALSE(Form->TestRunning());
+    Form->DisconnectButton->click();
+    EXPECT_TRUE(Form->ConnectButton->isVisible());
+    EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+    for (size_t i = 0; i < EntryCount; ++i) {
+        EXPECT_TRUE(Log(i).isEmpty()) << "entry " << i;
+        EXPECT_EQ(Form->Run->State(i), tsUntested) << "entry " << i;
+    }
+}
+
+void TestAllOnSim::SetUpTestSuite()
+{
+    // A scan as quick as the library allows.
+    qputenv("KORVEXSIM_SCAN_DELAY_MS", "0");
+    DecimalSeparator = QLatin1Char('.');
+}

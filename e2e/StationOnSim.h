@@ -1,0 +1,82 @@
+// The station as the program starts it, on the simulated board library, driven as a technician
+// drives it: the end-to-end suites' bench.
+#pragma once
+
+#include "app/Station.h"
+#include "testsupport/StationOperator.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+class QComboBox;
+class TMainForm;
+
+// A bound on one Test All, far above what a run takes even under the sanitizers; a run that
+// passes it has hung, and the operator closes the station to end it.
+inline constexpr std::chrono::seconds RunDeadline{120};
+
+inline const QString ItemCode = QStringLiteral("4711");
+inline const QString Serial = QStringLiteral("E2E0042");
+
+// What the simulated profile is, as its barcode says it: the station programs the submux count
+// the model gives, so the model must be the board's.
+struct TProfile {
+    const char* Host;
+    const char* Model;
+    bool HasDacs;
+    bool Differential; // the 128-channel board is single-ended only
+};
+
+inline constexpr TProfile Profiles[] = {
+    {"sim-64", "Korvex-O16-64", true, true},
+    {"sim-128", "Korvex-16-128A", false, false},
+    {"sim-16", "Korvex-O16-16", true, true},
+    {"sim-64nd", "Korvex-16-64", false, true},
+};
+
+// The profile of a host («sim-64/ref:0.85» is sim-64's).
+const TProfile& ProfileOf(const QString& host);
+
+// What the operator at the bench knows of the board on `host`: its barcode and its DACs' ranges.
+TStationOperator::TBench BenchFor(const QString& host, const std::array<int, DacCount>& ranges = {3, 3, 3, 3});
+
+class StationOnSim {
+public:
+    StationOnSim();
+    ~StationOnSim();
+
+    QComboBox* HostCombo() const;
+
+    // Picks the host from the scan's list when it is there, else types it, and connects.
+    testing::AssertionResult Connect(const QString& host, bool halvecor);
+
+    // Test All with the operator at the bench; returns once the run has ended.
+    std::unique_ptr<TStationOperator> TestAll(const TStationOperator::TBench& bench);
+    // One panel's Test button with the operator at the bench; returns once the test has ended.
+    std::unique_ptr<TStationOperator> TestOne(size_t entry, const TStationOperator::TBench& bench);
+
+    QStringList Log(size_t entry) const;
+    QString State(size_t entry) const;
+
+    // The session holds the Test All just run as the screen shows it: one attempt of each test,
+    // started by Test All, with the panel's result and log, and the run's overall result.
+    void ExpectRecordedAsShown(const QString& host) const;
+
+    // The run left no prompt open, and the window still answers: Disconnect clears it.
+    void ExpectQuietAndDisconnects();
+
+    TStationWindows Windows;
+    TMainForm* Form = nullptr;
+};
+
+class TestAllOnSim : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+};
