@@ -9,7 +9,9 @@
 // waits the tests make by design (none on the 128-channel board, which has no DACs). The ratio of
 // the wall time to the floor is the station's overhead; both come from the same run, so a busy
 // machine moves it little. The library's own time per call is printed too: a latency that
-// overshoots would count against the station.
+// overshoots would count against the station. The same runs with the results record kept (in a
+// temporary folder, written and synced before and after each test as --results does) give the
+// record's cost against the same floor.
 //
 //     korvextest_testall_bench [runs] [host]      # defaults: 5 runs, sim-128
 #include "CallCounter.h"
@@ -20,6 +22,7 @@
 #include "app/MainUnit.h"
 #include "app/Station.h"
 #include "discovery/DetectUnit.h"
+#include "records/ResultsRecord.h"
 #include "station/NumberFormats.h"
 #include "testsupport/GuiTestHelpers.h"
 
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -80,11 +84,15 @@ double Millis(uint64_t nanos)
     return static_cast<double>(nanos) / 1.0e6;
 }
 
-// One Test All on a fresh station; nullopt (and a line on stderr) when it does not run or does
-// not pass, as a failing run's time says nothing of the station's speed.
-std::optional<TRun> TestAll(TCallCounter& counter, const QString& host, const QString& barcode)
+// One Test All on a fresh station, keeping its results record in recordDir when one is given;
+// nullopt (and a line on stderr) when it does not run or does not pass, or its record was not
+// saved, as a failing run's time says nothing of the station's speed.
+std::optional<TRun> TestAll(TCallCounter& counter, const QString& host, const QString& barcode,
+                            const QString& recordDir = {})
 {
     TStationWindows windows = CreateStationWindows(counter.Drv());
+    if (!recordDir.isEmpty())
+        KeepResultsRecord(windows, recordDir, QStringLiteral("bench"));
     TMainForm* form = windows.MainForm.get();
     TInstantOperator op(windows, barcode);
     form->show();
@@ -117,6 +125,10 @@ std::optional<TRun> TestAll(TCallCounter& counter, const QString& host, const QS
     form->DisconnectButton->click();
     if (windows.BlurbForm)
         windows.BlurbForm->hide();
+    if (windows.Record && !windows.Record->Problem().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(windows.Record->Problem()));
+        return std::nullopt;
+    }
     if (result != u"PASS") {
         std::fprintf(stderr, "Test All on %s ended %s, not PASS (answered %d prompts)\n", qPrintable(host),
                      qPrintable(result), op.Answered);
@@ -183,15 +195,23 @@ int main(int argc, char** argv)
     // The first run pays for what the program does once (fonts, first layouts); it is not counted.
     if (!TestAll(counter, fast, *barcode))
         return 1;
+    QTemporaryDir results;
+    if (!results.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the records: %s\n", qPrintable(results.errorString()));
+        return 1;
+    }
     std::vector<TRun> slowRuns;
+    std::vector<TRun> recordedRuns;
     std::vector<TRun> fastRuns;
     for (int i = 0; i < runs; ++i) {
-        // Interleaved, so that a busy spell of the machine falls on both kinds.
+        // Interleaved, so that a busy spell of the machine falls on every kind.
         const std::optional<TRun> s = TestAll(counter, slow, *barcode);
+        const std::optional<TRun> r = TestAll(counter, slow, *barcode, results.path());
         const std::optional<TRun> f = TestAll(counter, fast, *barcode);
-        if (!s || !f)
+        if (!s || !r || !f)
             return 1;
         slowRuns.push_back(*s);
+        recordedRuns.push_back(*r);
         fastRuns.push_back(*f);
     }
 
@@ -224,6 +244,12 @@ int main(int argc, char** argv)
         std::printf("    (the library's calls took %.0f %% longer than asked: the machine is busy, and the ratio "
                     "above counts that against the station)\n",
                     (perCall / LatencyMs - 1) * 100);
+    const double recordedWall = MedianOf(recordedRuns, &TRun::WallMs);
+    const double recordedRatio = MedianOf(recordedRuns, [&](const TRun& r) { return r.WallMs / floorOf(r); });
+    std::printf("  the same with the results record kept: wall %.1f ms (%+.1f ms a run)\n", recordedWall,
+                recordedWall - wall);
+    std::printf("    wall/floor with the record %.3f   target: at most %.2f: %s\n", recordedRatio, OverheadTarget,
+                Verdict(recordedRatio <= OverheadTarget));
     const double fastCalls = MedianOf(fastRuns, &TRun::Calls);
     const double fastWall = MedianOf(fastRuns, &TRun::WallMs);
     const double fastWaits = MedianOf(fastRuns, &TRun::DesignWaitMs);
