@@ -238,9 +238,10 @@ void TMainForm::SetRecordProblem(const QString& problem)
 void TMainForm::ShowCaption()
 {
     QString title = FCaption;
-    for (const QString& problem : {FProblem, FRecordProblem})
-        if (!problem.isEmpty())
-            title += QStringLiteral(" - ") + problem;
+    if (!FProblem.isEmpty())
+        title += QStringLiteral(" - ") + FProblem;
+    if (!FRecordProblem.isEmpty())
+        title = QLatin1String(RecordNotSavedCaption) + QStringLiteral(" - ") + title;
     setWindowTitle(title);
 }
 

@@ -722,6 +722,22 @@ TEST_F(MainWindow, CaptionSaysWhatFailedUntilAConnectOrScanSucceeds)
     EXPECT_TRUE(PumpUntil([&] { return Form->windowTitle() == station; })) << Form->windowTitle().toStdString();
 }
 
+// The record's warning leads the caption, ahead of the board and of a failed Connect, and goes
+// when a write succeeds; the caption carries the words, not the reason's path.
+TEST_F(MainWindow, CaptionBeginsWithRecordNotSavedUntilAWriteSucceeds)
+{
+    const QString station = QString::fromLatin1(StationCaption);
+    Form->show();
+    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+    Fake.FailWith("ConnectA", 1);
+    ConnectTo(QStringLiteral("sim-64"));
+    Form->SetRecordProblem(QStringLiteral("record not saved: cannot make the folder /srv/results/2026-12-17"));
+    EXPECT_EQ(Form->windowTitle(),
+              QStringLiteral("record not saved - ") + station + QStringLiteral(" - could not connect to sim-64"));
+    Form->SetRecordProblem({});
+    EXPECT_EQ(Form->windowTitle(), station + QStringLiteral(" - could not connect to sim-64"));
+}
+
 TEST_F(MainWindow, WhileConnectedTheDeviceBoxKeepsTheConnectedHost)
 {
     Form->show();

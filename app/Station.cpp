@@ -58,7 +58,15 @@ void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QStri
     TMainForm* form = windows.MainForm.get();
     windows.Record = std::make_unique<TResultsRecord>(
         *form->Run, dir, SystemStationFacts(QStringLiteral("korvextest"), StationVersion(), libraryFile));
-    QObject::connect(windows.Record.get(), &TResultsRecord::ProblemChanged, form, &TMainForm::SetRecordProblem);
+    QObject::connect(windows.Record.get(), &TResultsRecord::ProblemChanged, form, [form](const QString& problem) {
+        // The caption only says that the record is not saved; the reason goes where a script or a
+        // terminal keeps it.
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "korvextest: %s\n", qPrintable(problem));
+        else if (!form->RecordProblem().isEmpty())
+            std::fprintf(stderr, "korvextest: results record saved again\n");
+        form->SetRecordProblem(problem);
+    });
     form->SetRecordProblem(windows.Record->Problem());
 }
 

@@ -20,10 +20,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -317,6 +319,77 @@ TEST_F(Screen, TestAllOnAGoodBoardEndsWithPassOnScreen)
         Settle(500ms);
         EXPECT_TRUE(OnScreen(Form->frameGeometry()).save(QString::fromLocal8Bit(path)));
     }
+}
+
+// Which of PASS's green or FAIL's red a result label shows on screen, scrolled into view first.
+QString ColourOnScreen(TMainForm* form, QLabel* label)
+{
+    form->findChild<QScrollArea*>()->ensureWidgetVisible(label, 0, 0);
+    Settle(150ms);
+    const QImage image = OnScreen(GlobalRect(label));
+    const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+    if (qGreen(middle) > qRed(middle) + 60)
+        return QStringLiteral("green");
+    if (qRed(middle) > qGreen(middle) + 60)
+        return QStringLiteral("red");
+    return QStringLiteral("neither");
+}
+
+// Every panel's result as the screen paints it from the run: red where the fault reached, green
+// elsewhere, and the overall result red.
+TEST_F(Screen, TestAllOnAFaultyBoardPaintsEachPanelsResult)
+{
+    ASSERT_TRUE(Connect(QStringLiteral("sim-64/ain-offset:5=0.5")));
+    TStationOperator op(*Windows, {QStringLiteral("4711\tSN0042\tKorvex-O16-64\n")}, 120s);
+    Form->TestAllButton->click();
+    EXPECT_FALSE(op.TimedOut);
+    Form->activateWindow();
+    Form->raise();
+    const std::set<size_t> failing = {SEGround, SEUnipolar, SEBipolar, Differential};
+    for (size_t i = 0; i < EntryCount; ++i) {
+        SCOPED_TRACE(PanelDesigns[i].Title);
+        ASSERT_EQ(Form->Run->State(i), failing.count(i) ? tsFail : tsPass);
+        EXPECT_EQ(ColourOnScreen(Form, Form->TestTable[i].ResultLabel), failing.count(i) ? u"red" : u"green");
+    }
+    EXPECT_EQ(ColourOnScreen(Form, Form->MasterResultLabel), QStringLiteral("red"));
+}
+
+// The title the X server holds for a window, as the window manager reads it to draw the title bar.
+QString TitleOnServer(const QWidget* window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("-notype"),
+                 QStringLiteral("_NET_WM_NAME")});
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+        return QStringLiteral("(xprop: %1)").arg(xprop.errorString());
+    // _NET_WM_NAME = "…"
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    return out.section(u'"', 1, -2);
+}
+
+// A record that cannot be written leads the title bar, however the window manager shortens a long
+// title, and leaves it once a write succeeds.
+TEST_F(Screen, ARecordNotSavedLeadsTheTitleBarUntilAWriteSucceeds)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    // A folder under a plain file: no one can make it, root included.
+    QFile blocker(temp.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    KeepResultsRecord(*Windows, blocker.fileName() + QStringLiteral("/results"), QStringLiteral("libKorvexDrv.so"));
+    ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
+    Form->TestTable[CalibrationVoltages].TestButton->click();
+    ASSERT_EQ(Form->Run->State(CalibrationVoltages), tsPass) << "testing goes on";
+    Settle();
+    EXPECT_TRUE(TitleOnServer(Form).startsWith(QStringLiteral("record not saved - Korvex-O* Test")))
+        << TitleOnServer(Form).toStdString();
+
+    ASSERT_TRUE(blocker.remove());
+    Form->TestTable[CalibrationVoltages].TestButton->click();
+    Settle();
+    EXPECT_EQ(TitleOnServer(Form), QStringLiteral("Korvex-O* Test"));
 }
 
 } // namespace
