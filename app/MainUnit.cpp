@@ -370,6 +370,7 @@ bool TMainForm::RunEntry(size_t entry, bool byTestAll)
     FRun = &binding;
     ScrollIntoView(TestTable[entry].TestPanel);
     Run->BeginAttempt(entry, byTestAll ? TStartedBy::TestAll : TStartedBy::Single);
+    const uint64_t session = Run->Session().Number;
     {
         TPanelContext ctx(*this, entry, &binding);
         procedure(ctx, board);
@@ -379,9 +380,10 @@ bool TMainForm::RunEntry(size_t entry, bool byTestAll)
     FRun = nullptr;
     if (!binding.Gone())
         return true;
-    if (!FClosing) {
+    if (!FClosing && Run->Session().Number == session) {
         // What the test did after the board went is not the board's fault: one line says why it
-        // ended. The session ended at the Disconnect: this is for the screen alone.
+        // ended. The session ended at the Disconnect: this is for the screen alone. Once another
+        // board is connected the panel is that board's, and the line would be a lie about it.
         Run->Add(entry, QString::fromLatin1(BoardGoneLine));
         Run->SetState(entry, tsFail);
     }

@@ -479,6 +479,35 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
     }
 }
 
+// The operator disconnects and connects the next board before the stopped test has ended: the
+// new board's panel stays untested and empty, on screen and in its session.
+TEST_F(MainWindow, ATestStoppedByDisconnectLeavesTheNextBoardsPanelAlone)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    Form->TestTable[1].Procedure = [](TTestContext& ctx, const TBoard& board) {
+        BeginTest(ctx);
+        board.Drv.ADC_Reset(board.DeviceHandle);
+        if (const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle); status != 0)
+            ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
+        EndTest(ctx);
+    };
+    Fake.On.ADC_Reset = [this](KorvexHandle) {
+        Form->DisconnectButton->click();
+        ConnectTo(QStringLiteral("sim-64"));
+        return 0u;
+    };
+    Form->TestTable[1].TestButton->click();
+    Fake.On.ADC_Reset = nullptr;
+
+    ASSERT_NE(Form->Board.DeviceHandle, nullptr);
+    EXPECT_TRUE(Form->Run->Session().Open);
+    EXPECT_EQ(Form->Run->State(1), tsUntested);
+    EXPECT_EQ(Form->TestTable[1].ResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_EQ(Form->TestTable[1].ResultMemo->Lines(), QStringList());
+    EXPECT_TRUE(Form->Run->Session().Attempts[1].empty());
+    EXPECT_FALSE(Form->TestRunning());
+}
+
 TEST_F(MainWindow, ClosingDuringATestLeavesItsAttemptInterrupted)
 {
     for (const bool testAll : {false, true}) {
