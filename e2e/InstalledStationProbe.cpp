@@ -12,8 +12,8 @@
 //   KORVEX_PROBE_HOST  the host typed into the Device box before Connect;
 //   KORVEX_PROBE_TEST  the prefix of a panel («ADSEGround»): once connected, the probe presses that
 //                      panel's Test button instead of ending the program, says "probe: testing:
-//                      <prefix>" when the panel shows it running and "probe: ended: <state>" when
-//                      it ends, and leaves the station running.
+//                      <prefix>" when the panel shows it running (a quick test may never show
+//                      it) and "probe: ended: <state>" when it ends, and leaves the station running.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -110,11 +111,12 @@ private:
         QTimer::singleShot(0, go, &QPushButton::click);
         auto* watch = new QTimer(this);
         connect(watch, &QTimer::timeout, this, [this, watch, state, prefix] {
+            // A test that takes no event-loop turn is never seen running, only ended.
             const QString shown = state->text();
-            if (!FSawTesting && shown == u"testing...") {
-                FSawTesting = true;
-                Say(QStringLiteral("testing: ") + prefix);
-            } else if (FSawTesting && shown != u"testing...") {
+            if (shown == u"testing...") {
+                if (!std::exchange(FSawTesting, true))
+                    Say(QStringLiteral("testing: ") + prefix);
+            } else if (shown != u"untested") {
                 watch->stop();
                 Say(QStringLiteral("ended: ") + shown);
             }

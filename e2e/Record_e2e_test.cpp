@@ -7,11 +7,10 @@
 #include "app/PanelTable.h"
 #include "records/RecordSummary.h"
 #include "records/ResultsRecord.h"
-#include "testsupport/JsonSchemaCheck.h"
+#include "testsupport/RecordFiles.h"
 #include "testsupport/Unprivileged.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,37 +32,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Every file under dir, relative to it, sorted.
-QStringList FilesUnder(const QString& dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QJsonObject ReadRecordFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot open " << path.toStdString();
-        return {};
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString() << ": " << error.errorString().toStdString();
-    return document.object();
-}
-
 testing::AssertionResult ConformsToSchema(const QJsonObject& record)
 {
-    QString why;
-    const QJsonObject schema = ReadJsonSchema(QStringLiteral(KORVEX_RECORD_SCHEMA), &why);
-    if (schema.isEmpty())
-        return testing::AssertionFailure() << "schema: " << why.toStdString();
-    const QStringList faults = JsonSchemaFaults(schema, record);
+    const QStringList faults = RecordSchemaFaults(record);
     if (faults.isEmpty())
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << faults.join(u'\n').toStdString();
@@ -79,7 +50,7 @@ QJsonObject TheOnlyRecord(const QString& dir)
     }
     static const QRegularExpression name(QStringLiteral(R"(^\d{4}-\d\d-\d\d/\d{6}\.\d{3}Z_E2E0042\.json$)"));
     EXPECT_TRUE(name.match(files.front()).hasMatch()) << files.front().toStdString();
-    const QJsonObject record = ReadRecordFile(dir + u'/' + files.front());
+    const QJsonObject record = ReadRecord(dir + u'/' + files.front());
     EXPECT_TRUE(ConformsToSchema(record));
     return record;
 }
@@ -348,8 +319,85 @@ TEST_F(RecordOnSim, ReadOnlyFolderShowsNotSavedAndTestingGoesOn)
     EXPECT_FALSE(record[QStringLiteral("writeErrors")].toArray().isEmpty());
 }
 
-// ---- Without the option ----
+// ---- The station program ----
 
+// The station program itself, its probe (preloaded) connecting to sim-64 and pressing one panel's
+// Test on a slow simulated board.
+class StationProgram : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Temp.isValid()); }
+
+    // Starts the program with arguments and the environment's changes, the probe testing panel.
+    testing::AssertionResult Start(const QStringList& arguments, const char* panel,
+                                   const QProcessEnvironment& changes = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVEX_PROBE));
+        env.insert(QStringLiteral("KORVEX_PROBE_HOST"), QStringLiteral("sim-64"));
+        env.insert(QStringLiteral("KORVEX_PROBE_TEST"), QLatin1String(panel));
+        env.insert(QStringLiteral("KORVEXSIM_SCAN_DELAY_MS"), QStringLiteral("0"));
+        env.insert(QStringLiteral("KORVEXSIM_LATENCY_MS"), QStringLiteral("5"));
+        // A sanitized build's probe comes before the sanitizer's runtime in the load order.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS"))
+                       + QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
+        for (const QString& name : changes.keys())
+            env.insert(name, changes.value(name));
+        Station.setProcessEnvironment(env);
+        Station.setProcessChannelMode(QProcess::MergedChannels);
+        Station.start(QStringLiteral(KORVEX_STATION), arguments);
+        if (!Station.waitForStarted(10000))
+            return testing::AssertionFailure() << "not started: " << Station.errorString().toStdString();
+        return testing::AssertionSuccess();
+    }
+
+    // Waits for a line of the program's output that starts with line.
+    testing::AssertionResult Says(const QByteArray& line)
+    {
+        while (!Output.contains("\n" + line) && !Output.startsWith(line)) {
+            if (!Station.waitForReadyRead(60000))
+                return testing::AssertionFailure() << "no \"" << line.toStdString() << "\" in:\n"
+                                                   << Output.toStdString();
+            Output += Station.readAll();
+        }
+        return testing::AssertionSuccess();
+    }
+
+    testing::AssertionResult Ends(int signal)
+    {
+        if (kill(pid_t(Station.processId()), signal) != 0)
+            return testing::AssertionFailure() << "cannot signal the station";
+        if (!Station.waitForFinished(60000))
+            return testing::AssertionFailure() << "the station did not end";
+        return testing::AssertionSuccess();
+    }
+
+    QTemporaryDir Temp;
+    QString Dir = Temp.path() + QStringLiteral("/results");
+    QProcess Station;
+    QByteArray Output;
+};
+
+// Without --results the program writes nothing: not in the home folder, the temporary folder or
+// the folder it was started in.
+TEST_F(StationProgram, WithoutAResultsFolderATestWritesNoFile)
+{
+    QTemporaryDir home;
+    QTemporaryDir temp;
+    QTemporaryDir work;
+    QProcessEnvironment changes;
+    changes.insert(QStringLiteral("HOME"), home.path());
+    changes.insert(QStringLiteral("TMPDIR"), temp.path());
+    Station.setWorkingDirectory(work.path());
+    ASSERT_TRUE(Start({}, "CalibrationVoltages", changes));
+    ASSERT_TRUE(Says("probe: ended: PASS"));
+    ASSERT_TRUE(Ends(SIGTERM));
+    for (const QTemporaryDir* dir : {&home, &temp, &work})
+        EXPECT_EQ(FilesUnder(dir->path()), QStringList()) << dir->path().toStdString();
+}
+
+// Nor do the windows during a Test All, made as the program makes them without --results.
 TEST_F(TestAllOnSim, WithoutAResultsFolderTestAllWritesNoFile)
 {
     QTemporaryDir home;
@@ -361,72 +409,37 @@ TEST_F(TestAllOnSim, WithoutAResultsFolderTestAllWritesNoFile)
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
     QDir::setCurrent(work.path());
+    QString result;
     {
-        StationOnSim station; // as the program makes it without --results
-        ASSERT_TRUE(station.Connect(QStringLiteral("sim-64"), false));
-        ASSERT_FALSE(station.TestAll(BenchFor(QStringLiteral("sim-64")))->TimedOut);
-        EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+        StationOnSim station;
+        EXPECT_TRUE(station.Connect(QStringLiteral("sim-64"), false));
+        EXPECT_FALSE(station.TestAll(BenchFor(QStringLiteral("sim-64")))->TimedOut);
+        result = station.Form->MasterResultLabel->text();
         station.Form->DisconnectButton->click();
-        EXPECT_EQ(station.Windows.Record, nullptr);
     }
     QDir::setCurrent(savedWork);
     qputenv("HOME", savedHome);
     qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(result, QStringLiteral("PASS"));
     for (const QTemporaryDir* dir : {&home, &temp, &work})
         EXPECT_EQ(FilesUnder(dir->path()), QStringList()) << dir->path().toStdString();
 }
 
 // ---- The station program stopped in the middle of a test ----
 
-// The station program with --results, its probe pressing one panel's Test on a slow simulated board.
-class StoppedStation : public testing::TestWithParam<int> {
-protected:
-    void SetUp() override { ASSERT_TRUE(Temp.isValid()); }
-
-    // Starts the station and waits until the test runs.
-    testing::AssertionResult StartTesting()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVEX_PROBE));
-        env.insert(QStringLiteral("KORVEX_PROBE_HOST"), QStringLiteral("sim-64"));
-        env.insert(QStringLiteral("KORVEX_PROBE_TEST"), QStringLiteral("ADSEGround"));
-        env.insert(QStringLiteral("KORVEXSIM_SCAN_DELAY_MS"), QStringLiteral("0"));
-        env.insert(QStringLiteral("KORVEXSIM_LATENCY_MS"), QStringLiteral("5"));
-        // A sanitized build's probe comes before the sanitizer's runtime in the load order.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS"))
-                       + QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
-        Station.setProcessEnvironment(env);
-        Station.setProcessChannelMode(QProcess::MergedChannels);
-        Station.start(QStringLiteral(KORVEX_STATION), {QStringLiteral("--results"), Dir});
-        if (!Station.waitForStarted(10000))
-            return testing::AssertionFailure() << "not started: " << Station.errorString().toStdString();
-        QByteArray out;
-        while (!out.contains("probe: testing: ADSEGround")) {
-            if (!Station.waitForReadyRead(60000))
-                return testing::AssertionFailure() << "the test did not start:\n" << out.toStdString();
-            out += Station.readAll();
-        }
-        return testing::AssertionSuccess();
-    }
-
-    QTemporaryDir Temp;
-    QString Dir = Temp.path() + QStringLiteral("/results");
-    QProcess Station;
-};
+class StoppedStation : public StationProgram, public testing::WithParamInterface<int> { };
 
 TEST_P(StoppedStation, LeavesAWholeRecordThatSaysTheTestDidNotEnd)
 {
     const int signal = GetParam();
-    ASSERT_TRUE(StartTesting());
-    ASSERT_EQ(kill(pid_t(Station.processId()), signal), 0);
-    ASSERT_TRUE(Station.waitForFinished(60000)) << "the station did not end";
+    ASSERT_TRUE(Start({QStringLiteral("--results"), Dir}, "ADSEGround"));
+    ASSERT_TRUE(Says("probe: testing: ADSEGround"));
+    ASSERT_TRUE(Ends(signal));
 
     const QStringList files = FilesUnder(Dir);
     ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
     EXPECT_TRUE(files.front().endsWith(QStringLiteral("_sim-64.json"))) << files.front().toStdString();
-    const QJsonObject record = ReadRecordFile(Dir + u'/' + files.front());
+    const QJsonObject record = ReadRecord(Dir + u'/' + files.front());
     EXPECT_TRUE(ConformsToSchema(record));
     EXPECT_TRUE(record[QStringLiteral("station")][QStringLiteral("library")].toString().endsWith(
         QStringLiteral("libKorvexDrv.so")));

@@ -1,11 +1,11 @@
-// The records tests' run: a small station of four panels driven through its run model, and the
-// reading of what the record wrote.
+// The records tests' run: a small station of four panels driven through its run model
+// (testsupport/RecordFiles.h reads what the record wrote).
 #pragma once
 
 #include "records/RecordDocument.h"
 #include "station/RunModel.h"
+#include "testsupport/RecordFiles.h"
 
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -32,12 +32,3 @@ struct TTestRun {
 void RunTest(TRunModel& model, size_t panel, const TTestRun& run);
 // Starts a test and leaves it running with its first lines.
 void StartTest(TRunModel& model, size_t panel, const QStringList& lines, TStartedBy startedBy = TStartedBy::Single);
-
-// The record's JSON, or an empty object (with a test failure) when it does not parse.
-QJsonObject ReadRecord(const QString& path);
-// The faults of the document against the committed schema; empty when it conforms.
-QStringList RecordSchemaFaults(const QJsonObject& record);
-// Every file under dir, relative to it, sorted.
-QStringList FilesUnder(const QString& dir);
-// True when path, resolved, lies inside dir.
-bool LiesInside(const QString& path, const QString& dir);
