@@ -12,6 +12,7 @@
 #include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
 #include "identity/IdentityReadBack.h"
+#include "records/ResultsRecord.h"
 #include "station/StationCaption.h"
 
 #include <QApplication>
@@ -241,7 +242,7 @@ void TMainForm::ShowCaption()
     if (!FProblem.isEmpty())
         title += QStringLiteral(" - ") + FProblem;
     if (!FRecordProblem.isEmpty())
-        title = QLatin1String(RecordNotSavedCaption) + QStringLiteral(" - ") + title;
+        title = QLatin1String(RecordNotSaved) + QStringLiteral(" - ") + title;
     setWindowTitle(title);
 }
 

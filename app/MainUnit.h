@@ -111,17 +111,12 @@ public:
 
     // The caption a test gives the window (which board is on the bench).
     void SetCaption(const QString& caption);
-    // What last failed at Connect or in the network scan, shown after the caption until the next
-    // Connect or scan that succeeds; empty when nothing failed.
-    QString Problem() const { return FProblem; }
     // Why the results record could not be written; empty when it is written (or not kept). While
-    // it stands the caption begins with RecordNotSavedCaption: first, where no title bar cuts it
-    // off however narrow the window. The reason itself is longer (a folder's path) than a title
+    // it stands the caption begins with "record not saved": first, where no title bar cuts it off
+    // however narrow the window. The reason itself is longer (a folder's path) than a title
     // bar shows; the program writes it on stderr.
     void SetRecordProblem(const QString& problem);
     QString RecordProblem() const { return FRecordProblem; }
-
-    static constexpr const char* RecordNotSavedCaption = "record not saved";
 
     // The last line of a test that was running when its board was disconnected.
     static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";

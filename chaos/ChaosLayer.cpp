@@ -29,19 +29,9 @@ void TChaosLayer::Disarm()
     FForm = nullptr;
 }
 
-int TChaosLayer::TestingEntry() const
-{
-    if (!FForm)
-        return -1;
-    for (size_t i = 0; i < FForm->Run->PanelCount(); ++i)
-        if (FForm->Run->State(i) == tsTesting)
-            return static_cast<int>(i);
-    return -1;
-}
-
 void TChaosLayer::Tell(const char* function, const std::string& what)
 {
-    const int entry = TestingEntry();
+    const int entry = FForm ? FForm->Run->TestingPanel() : -1;
     if (entry >= 0)
         Told[static_cast<size_t>(entry)].push_back({function, what});
     else
@@ -174,7 +164,7 @@ void TChaosLayer::CheckSent(const char* function, std::initializer_list<double> 
         return;
     for (double v : values) {
         if (!std::isfinite(v)) {
-            const int entry = TestingEntry();
+            const int entry = FForm ? FForm->Run->TestingPanel() : -1;
             NonFiniteSent.push_back((entry >= 0 ? "panel " + std::to_string(entry) : std::string("no panel")) + ": "
                                     + function + "(" + args + ")");
             return;

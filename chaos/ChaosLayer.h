@@ -58,8 +58,6 @@ protected:
 private:
     // The status this call answers instead of the library's, if it is disturbed.
     std::optional<uint32_t> Disturb(const char* name);
-    // The panel showing "testing...", or -1.
-    int TestingEntry() const;
     void Tell(const char* function, const std::string& what);
     bool ReadingsTurned();
     void SpoilReadings(double* readings, uint32_t first, uint32_t end);

@@ -232,8 +232,7 @@ TDetectFrame::TDetectFrame(const TKorvexDrv& drv, QWidget* parent) : QFrame(pare
     groupLayout->addWidget(HostCombo, 1, Qt::AlignTop);
     groupLayout->addWidget(RedetectButton, 0, Qt::AlignTop);
 
-    FOwnRedetectConnection
-        = connect(RedetectButton, &QPushButton::clicked, this, [this] { RedetectButtonClick(RedetectButton); });
+    connect(RedetectButton, &QPushButton::clicked, this, [this] { RedetectButtonClick(RedetectButton); });
 
     FDetectThread = TDetectThread::CreateAndListen(this);
 }
@@ -244,11 +243,6 @@ TDetectFrame::~TDetectFrame()
     // and does nothing.
     std::unique_ptr<TDetectThread> thread = std::move(FDetectThread);
     thread.reset();
-}
-
-void TDetectFrame::DisconnectOwnRedetectHandler()
-{
-    disconnect(FOwnRedetectConnection);
 }
 
 QByteArray TDetectFrame::ReadHost() const

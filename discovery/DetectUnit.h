@@ -107,12 +107,8 @@ private:
     std::thread FThread; // last: starts once everything above exists
 };
 
-// The "Device" group: an editable, sorted list of hosts and a "Redetect" button.
-//
-// The button's clicked signal is connected to the frame's own handler, so a frame used alone
-// works. An owner that routes the click through its own handler (which should pass the sender
-// on to RedetectButtonClick) calls DisconnectOwnRedetectHandler first, so one click starts one
-// scan.
+// The "Device" group: an editable, sorted list of hosts and a "Redetect" button, whose click goes
+// to the frame's own handler.
 class TDetectFrame : public QFrame {
     Q_OBJECT
 
@@ -141,8 +137,6 @@ public:
     // The frame's resize action: what a click on Redetect does, whatever the button's state.
     // Called on every change of the frame's width, the first layout included.
     void FrameResize(QObject* sender);
-    // Stops the frame's own reaction to the button's clicked signal (see the class comment).
-    void DisconnectOwnRedetectHandler();
     // While a board is connected the box keeps its host's text through every rescan (the list
     // itself still refreshes); released at Disconnect.
     void HoldHost(const QString& host);
@@ -168,7 +162,6 @@ private:
 
     const TKorvexDrv& FDrv;
     std::unique_ptr<TDetectThread> FDetectThread;
-    QMetaObject::Connection FOwnRedetectConnection;
     int FLastWidth = -1; // the width of the last resize; a scan is due when it changes
     std::optional<QString> FHeldHost;
 };

@@ -646,24 +646,14 @@ TEST_F(DetectFrameShown, TypedHostIsNotAddedToTheList)
     EXPECT_EQ(Frame->Host(), QByteArray("zz-typed"));
 }
 
-TEST_F(DetectFrameTest, OwnClickHandlerCanBeReplaced)
+TEST_F(DetectFrameTest, EachClickOnRedetectStartsOneScan)
 {
     MakeFrame();
-    Frame->RedetectButton->click();
-    EXPECT_EQ(Begins, 1) << "a frame used alone reacts to its button";
-    ASSERT_TRUE(PumpUntil([&] { return Completes == 1; }));
-
-    // An owner routing the click itself, as the main window does.
-    Frame->DisconnectOwnRedetectHandler();
-    int routed = 0;
-    QObject::connect(Frame->RedetectButton, &QPushButton::clicked, Frame.get(), [&] {
-        ++routed;
-        Frame->RedetectButtonClick(Frame->RedetectButton);
-    });
-    Frame->RedetectButton->click();
-    EXPECT_EQ(routed, 1);
-    EXPECT_EQ(Begins, 2) << "one click, one request";
-    ASSERT_TRUE(PumpUntil([&] { return Completes == 2; }));
+    for (int click = 1; click <= 2; ++click) {
+        Frame->RedetectButton->click();
+        EXPECT_EQ(Begins, click);
+        ASSERT_TRUE(PumpUntil([&] { return Completes == click; }));
+    }
 }
 
 } // namespace

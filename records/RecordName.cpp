@@ -18,10 +18,10 @@ QString SafeNamePart(const QString& text)
     return part.isEmpty() ? QStringLiteral("board") : part;
 }
 
-QString RecordRelativePath(const QDateTime& start, const QString& serial, const QString& host, const QString& suffix)
+QString RecordRelativePath(const QDateTime& start, const QString& serial, const QString& host)
 {
     const QDateTime utc = start.toUTC();
     const QString board = SafeNamePart(serial.isEmpty() ? host : serial);
-    return QStringLiteral("%1/%2Z_%3%4.json")
-        .arg(utc.toString(QStringLiteral("yyyy-MM-dd")), utc.toString(QStringLiteral("HHmmss.zzz")), board, suffix);
+    return QStringLiteral("%1/%2Z_%3.json")
+        .arg(utc.toString(QStringLiteral("yyyy-MM-dd")), utc.toString(QStringLiteral("HHmmss.zzz")), board);
 }

@@ -10,8 +10,7 @@
 QString SafeNamePart(const QString& text);
 inline constexpr qsizetype MaxNamePartLength = 64;
 
-// «YYYY-MM-DD/HHmmss.zzzZ_<part><suffix>.json» relative to the results folder, from the session's
-// start (taken in UTC) and the serial, or the host while no serial is known. suffix: empty, or
-// «-2», «-3», … when the plain name is taken by another writer's file.
-QString RecordRelativePath(const QDateTime& start, const QString& serial, const QString& host,
-                           const QString& suffix = {});
+// «YYYY-MM-DD/HHmmss.zzzZ_<part>.json» relative to the results folder, from the session's start
+// (taken in UTC) and the serial, or the host while no serial is known. When another writer's file
+// holds the name, the record takes «…-2.json», «…-3.json», ….
+QString RecordRelativePath(const QDateTime& start, const QString& serial, const QString& host);

@@ -89,7 +89,7 @@ void TResultsRecord::Save()
         }
     }
     FWriteErrors.push_back({QDateTime::currentDateTimeUtc(), why});
-    SetProblem(QStringLiteral("record not saved: %1").arg(why));
+    SetProblem(QStringLiteral("%1: %2").arg(QLatin1String(RecordNotSaved), why));
 }
 
 bool TResultsRecord::Claim(const QString& relativePath, QString& path, QString& why)

@@ -15,6 +15,9 @@
 
 class TRunModel;
 
+// What a failed write's problem begins with, and all the window's caption says of it.
+inline constexpr char RecordNotSaved[] = "record not saved";
+
 class TResultsRecord : public QObject {
     Q_OBJECT
 public:

@@ -60,6 +60,12 @@ int TRunModel::TestingCount() const
         std::count_if(FPanels.begin(), FPanels.end(), [](const TPanel& p) { return p.State == tsTesting; }));
 }
 
+int TRunModel::TestingPanel() const
+{
+    const auto it = std::find_if(FPanels.begin(), FPanels.end(), [](const TPanel& p) { return p.State == tsTesting; });
+    return it == FPanels.end() ? -1 : static_cast<int>(it - FPanels.begin());
+}
+
 const QStringList& TRunModel::Lines(size_t panel) const
 {
     static const QStringList None;

@@ -90,6 +90,8 @@ public:
     const QStringList& Lines(size_t panel) const;
     // The panels showing "testing" (more than one would be a nested run).
     int TestingCount() const;
+    // The first panel showing "testing...", or -1 when none does.
+    int TestingPanel() const;
 
     // A panel's log edits (ignored for a panel number outside the table), with the memo's rules: ReplaceLast on an empty log adds, DeleteLast
     // on an empty log does nothing.

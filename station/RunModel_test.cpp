@@ -361,13 +361,16 @@ TEST(RunModelPanels, LogEditsFollowTheMemosRules)
     }
 }
 
-TEST(RunModelPanels, TestingCountSeesANestedRun)
+TEST(RunModelPanels, TestingCountAndPanelSeeANestedRun)
 {
     TRunModel run(Titles);
     EXPECT_EQ(run.TestingCount(), 0);
-    run.SetState(0, tsTesting);
+    EXPECT_EQ(run.TestingPanel(), -1);
     run.SetState(2, tsTesting);
+    EXPECT_EQ(run.TestingPanel(), 2);
+    run.SetState(0, tsTesting);
     EXPECT_EQ(run.TestingCount(), 2);
+    EXPECT_EQ(run.TestingPanel(), 0);
     run.Add(2, QStringLiteral("kept"));
     run.ResetStates();
     EXPECT_EQ(run.TestingCount(), 0);

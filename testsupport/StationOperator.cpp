@@ -61,15 +61,6 @@ TStationOperator::TStationOperator(TStationWindows& windows, TBench bench, std::
     FTimer.start(5);
 }
 
-int TStationOperator::TestingEntry() const
-{
-    const TRunModel& run = *FWindows.MainForm->Run;
-    for (size_t i = 0; i < run.PanelCount(); ++i)
-        if (run.State(i) == tsTesting)
-            return static_cast<int>(i);
-    return -1;
-}
-
 void TStationOperator::Poll()
 {
     TMainForm* form = FWindows.MainForm.get();
@@ -92,8 +83,9 @@ void TStationOperator::Poll()
             if (window->objectName() != QLatin1String(row.ObjectName))
                 continue;
             FAnswered.emplace_back(window);
-            Prompts
-                << QStringLiteral("%1: %2: %3").arg(TestingEntry()).arg(window->objectName(), window->windowTitle());
+            Prompts << QStringLiteral("%1: %2: %3")
+                           .arg(form->Run->TestingPanel())
+                           .arg(window->objectName(), window->windowTitle());
             row.Answer(window);
             // One answer a poll: the answer may have opened or closed windows.
             return;

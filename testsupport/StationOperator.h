@@ -51,7 +51,6 @@ private:
     };
 
     void Poll();
-    int TestingEntry() const;
 
     TStationWindows& FWindows;
     TBench FBench;
