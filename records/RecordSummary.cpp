@@ -87,10 +87,14 @@ QString Percent(const TYield& y)
 
 QString CsvField(const QString& text)
 {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r')
-        && text.trimmed() == text)
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    // A spreadsheet takes a cell that begins with one of these for a formula and runs it: a scanned
+    // serial number must stay text, so it gets the apostrophe that marks a cell as text.
+    const bool formula = !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+    const QString field = formula ? u'\'' + text : text;
+    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n') && !field.contains(u'\r')
+        && field.trimmed() == field)
+        return field;
+    return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 QString CsvLine(const QStringList& fields)

@@ -251,6 +251,44 @@ INSTANTIATE_TEST_SUITE_P(
                            "Barcode,1,1,100.0,0\r\n"
                            "DIO Pullup,0,1,0.0,1\r\n"
                            "A/D SE Ground,0,1,0.0,1\r\n"),
+            {}},
+        // A scanned serial number reaches a spreadsheet: a cell that begins as a formula stays text.
+        TSummaryCase{
+            "CsvKeepsAFormulaAsText",
+            {Rec({QStringLiteral("a.json"),
+                  QStringLiteral("2026-12-17T13:00:00.000Z"),
+                  QStringLiteral("=HYPERLINK(\"http://x\",\"SN1\")"),
+                  QStringLiteral("@KX"),
+                  true,
+                  QStringLiteral("PASS"),
+                  {P}}),
+             Rec({QStringLiteral("b.json"),
+                  QStringLiteral("2026-12-17T13:01:00.000Z"),
+                  QStringLiteral("-2+3"),
+                  QStringLiteral("+KX"),
+                  true,
+                  QStringLiteral("PASS"),
+                  {P}}),
+             Rec({QStringLiteral("c.json"),
+                  QStringLiteral("2026-12-17T13:02:00.000Z"),
+                  QStringLiteral("\tSN3"),
+                  QStringLiteral("KX=64"),
+                  true,
+                  QStringLiteral("PASS"),
+                  {P}})},
+            QStringLiteral("2026-12-17T13:00:00.000Z  =HYPERLINK(\"http://x\",\"SN1\")  @KX  PASS\n"
+                           "2026-12-17T13:01:00.000Z  -2+3  +KX  PASS\n"
+                           "2026-12-17T13:02:00.000Z  \tSN3  KX=64  PASS\n"
+                           "\n"
+                           "Test: first-pass yield, boards failed\n"
+                           "Barcode: 3/3 (100.0%), 0 failed\n"),
+            QStringLiteral("start,serial,model,verdict,failed tests\r\n"
+                           "2026-12-17T13:00:00.000Z,\"'=HYPERLINK(\"\"http://x\"\",\"\"SN1\"\")\",'@KX,PASS,\r\n"
+                           "2026-12-17T13:01:00.000Z,'-2+3,'+KX,PASS,\r\n"
+                           "2026-12-17T13:02:00.000Z,'\tSN3,KX=64,PASS,\r\n"
+                           "\r\n"
+                           "test,first pass,ran,first-pass yield %,boards failed\r\n"
+                           "Barcode,3,3,100.0,0\r\n"),
             {}}),
     [](const testing::TestParamInfo<TSummaryCase>& info) { return std::string(info.param.Name); });
 
