@@ -37,18 +37,18 @@ QJsonObject MeasurementObject(const TMeasurement& m)
                        {QStringLiteral("pass"), m.Pass}};
 }
 
-QJsonObject AttemptObject(const TAttempt& attempt, const QStringList& runningLines)
+// A running attempt has no lines yet: it is written as it starts, when the panel may still show
+// the attempt before it.
+QJsonObject AttemptObject(const TAttempt& attempt)
 {
     QJsonArray measurements;
     for (const TMeasurement& m : attempt.Measurements)
         measurements.append(MeasurementObject(m));
-    // A running attempt's lines are still the panel's.
-    const QStringList& lines = attempt.Outcome == TOutcome::Running ? runningLines : attempt.Lines;
     return QJsonObject{{QStringLiteral("start"), RecordTime(attempt.Start)},
                        {QStringLiteral("end"), RecordTime(attempt.End)},
                        {QStringLiteral("startedBy"), StartedByName(attempt.StartedBy)},
                        {QStringLiteral("outcome"), OutcomeName(attempt.Outcome)},
-                       {QStringLiteral("lines"), QJsonArray::fromStringList(lines)},
+                       {QStringLiteral("lines"), QJsonArray::fromStringList(attempt.Lines)},
                        {QStringLiteral("measurements"), measurements}};
 }
 
@@ -80,7 +80,7 @@ QJsonObject RecordDocument(const TRunModel& model, const QUuid& runId, const TSt
     for (size_t panel = 0; panel < session.Attempts.size(); ++panel) {
         QJsonArray attempts;
         for (const TAttempt& attempt : session.Attempts[panel])
-            attempts.append(AttemptObject(attempt, model.Lines(panel)));
+            attempts.append(AttemptObject(attempt));
         tests.append(QJsonObject{{QStringLiteral("panel"), static_cast<qint64>(panel)},
                                  {QStringLiteral("title"), model.Titles().value(static_cast<qsizetype>(panel))},
                                  {QStringLiteral("outcome"), OutcomeName(session.Outcome(panel))},

@@ -25,9 +25,10 @@ TStationFacts RecordTestFacts()
 
 void StartTest(TRunModel& model, size_t panel, const QStringList& lines, TStartedBy startedBy)
 {
-    model.Clear(panel);
-    model.SetState(panel, tsTesting);
+    // The station's order: the attempt begins, then the test shows itself testing and clears its log.
     model.BeginAttempt(panel, startedBy);
+    model.SetState(panel, tsTesting);
+    model.Clear(panel);
     for (const QString& line : lines)
         model.Add(panel, line);
 }

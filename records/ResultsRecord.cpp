@@ -43,6 +43,8 @@ TResultsRecord::TResultsRecord(TRunModel& model, QString dir, TStationFacts fact
 {
     connect(&FModel, &TRunModel::AttemptStarted, this, [this] { Save(); });
     connect(&FModel, &TRunModel::AttemptEnded, this, [this] { Save(); });
+    // Test All's overall result belongs on disk when the screen shows it, not at the Disconnect.
+    connect(&FModel, &TRunModel::TestAllEnded, this, [this] { Save(); });
     connect(&FModel, &TRunModel::SessionEnded, this, [this] { Save(); });
 }
 

@@ -277,21 +277,42 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(r[u"testAllRuns"].toArray()[0].toObject()[u"overall"].toString(),
                                    QStringLiteral("INTERRUPTED"));
                      }},
-        // What a reader finds while the station still tests (or after it was killed).
+        // What a reader finds while the station still tests (or after it was killed): a retest
+        // running, whose panel showed the first attempt's log when it began.
         TSessionCase{
             "ReadWhileOpen",
             [](TRunModel& m) {
                 RunTest(m, BarcodePanel, {tsPass, {}});
+                RunTest(m, GroundPanel, {tsPass, {QStringLiteral("A/D SE Ground: Passed")}});
                 StartTest(m, GroundPanel, {QStringLiteral("Testing…")});
             },
             "INCOMPLETE",
             false,
             {QStringLiteral("PASS"), QStringLiteral("NOT_RUN"), QStringLiteral("RUNNING"), QStringLiteral("NOT_RUN")},
-            {Pass, None, {QStringLiteral("RUNNING")}, None},
+            {Pass, None, {QStringLiteral("PASS"), QStringLiteral("RUNNING")}, None},
             [](const QJsonObject& r) {
-                EXPECT_TRUE(Attempt(r, GroundPanel, 0)[u"end"].isNull());
-                EXPECT_EQ(Attempt(r, GroundPanel, 0)[u"lines"].toArray(), QJsonArray{});
-            }}),
+                EXPECT_EQ(Attempt(r, GroundPanel, 0)[u"lines"].toArray(),
+                          QJsonArray{QStringLiteral("A/D SE Ground: Passed")});
+                EXPECT_TRUE(Attempt(r, GroundPanel, 1)[u"end"].isNull());
+                EXPECT_EQ(Attempt(r, GroundPanel, 1)[u"lines"].toArray(), QJsonArray{});
+            }},
+        // Test All's result is on disk once the screen shows it, while the board is still connected.
+        TSessionCase{"TestAllEndedBeforeTheDisconnect",
+                     [](TRunModel& m) {
+                         m.BeginTestAll();
+                         for (size_t panel = 0; panel < 4; ++panel)
+                             RunTest(m, panel, {tsPass, {QStringLiteral("Passed")}, {}, false, TStartedBy::TestAll});
+                         m.EndTestAll(TOutcome::Pass);
+                     },
+                     "INCOMPLETE",
+                     false,
+                     AllPass,
+                     {Pass, Pass, Pass, Pass},
+                     [](const QJsonObject& r) {
+                         const QJsonObject run = r[u"testAllRuns"].toArray()[0].toObject();
+                         EXPECT_EQ(run[u"overall"].toString(), QStringLiteral("PASS"));
+                         EXPECT_FALSE(run[u"end"].isNull());
+                     }}),
     [](const testing::TestParamInfo<TSessionCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ResultsRecord, SessionWithoutATestWritesNothing)

@@ -26,8 +26,7 @@ struct TAttempt {
     QDateTime End;   // invalid while it runs
     TStartedBy StartedBy = TStartedBy::Single;
     TOutcome Outcome = TOutcome::Running;
-    // The log as the panel showed it when the attempt ended (empty while it runs: the panel's own
-    // lines are the running attempt's).
+    // The log as the panel showed it when the attempt ended; empty while it runs.
     QStringList Lines;
     std::vector<TMeasurement> Measurements;
     bool NotApplicable = false; // the test said it does not apply
