@@ -147,15 +147,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::ShowTestState(int index)
 {
-    const size_t panels = std::min(TestTable.size(), Run->PanelCount());
-    if (index == -1) {
-        for (size_t i = 0; i < panels; ++i)
-            PaintStateLabel(TestTable[i].ResultLabel, Run->State(i));
-    } else if (index >= 0 && static_cast<size_t>(index) < panels) {
+    if (index >= 0 && static_cast<size_t>(index) < TestTable.size())
         PaintStateLabel(TestTable[index].ResultLabel, Run->State(static_cast<size_t>(index)));
-    }
     bool anyTested = false;
-    for (size_t i = 0; i < panels; ++i)
+    for (size_t i = 0; i < TestTable.size(); ++i)
         anyTested = anyTested || Run->State(i) != tsUntested;
     PaintStateLabel(MasterResultLabel, anyTested ? tsTesting : tsUntested);
 }
@@ -230,9 +225,9 @@ void TMainForm::SetProblem(const QString& problem)
     ShowCaption();
 }
 
-void TMainForm::SetRecordProblem(const QString& problem)
+void TMainForm::SetRecordNotSaved(bool notSaved)
 {
-    FRecordProblem = problem;
+    FRecordNotSaved = notSaved;
     ShowCaption();
 }
 
@@ -241,7 +236,7 @@ void TMainForm::ShowCaption()
     QString title = FCaption;
     if (!FProblem.isEmpty())
         title += QStringLiteral(" - ") + FProblem;
-    if (!FRecordProblem.isEmpty())
+    if (FRecordNotSaved)
         title = QLatin1String(RecordNotSaved) + QStringLiteral(" - ") + title;
     setWindowTitle(title);
 }

@@ -84,7 +84,7 @@ public:
     TCyclicMonitor* CyclicMonitor = nullptr;
     QPushButton* Button1 = nullptr;
 
-    // Repaints one entry's result label (or all, for -1) and the overall label from the run's states.
+    // Repaints one entry's result label and the overall label from the run's states.
     void ShowTestState(int index);
     void DetailButtonClick(QObject* sender);
     void CyclicDetailButtonClick();
@@ -111,12 +111,10 @@ public:
 
     // The caption a test gives the window (which board is on the bench).
     void SetCaption(const QString& caption);
-    // Why the results record could not be written; empty when it is written (or not kept). While
-    // it stands the caption begins with "record not saved": first, where no title bar cuts it off
-    // however narrow the window. The reason itself is longer (a folder's path) than a title
-    // bar shows; the program writes it on stderr.
-    void SetRecordProblem(const QString& problem);
-    QString RecordProblem() const { return FRecordProblem; }
+    // The results record's last write failed. While it stands the caption begins with "record not
+    // saved": first, where no title bar cuts it off however narrow the window. The reason itself
+    // is longer (a folder's path) than a title bar shows; the program writes it on stderr.
+    void SetRecordNotSaved(bool notSaved);
 
     // The last line of a test that was running when its board was disconnected.
     static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
@@ -148,5 +146,5 @@ private:
     TRunBinding* FRun = nullptr;
     QString FCaption;
     QString FProblem;
-    QString FRecordProblem;
+    bool FRecordNotSaved = false;
 };

@@ -7,6 +7,7 @@
 #include "Tags.h"
 #include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
+#include "station/CallStatus.h"
 #include "station/NumberFormats.h"
 #include "station/StationCaption.h"
 #include "testsupport/FakeKorvexDrv.h"
@@ -422,6 +423,16 @@ TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
     EXPECT_NE(Form->Run->State(3), tsTesting);
 }
 
+// A test that calls the board twice: a Disconnect during the first call cuts the second.
+void ResetTwice(TTestContext& ctx, const TBoard& board)
+{
+    BeginTest(ctx);
+    ctx.Add(QStringLiteral("Resetting"));
+    board.Drv.ADC_Reset(board.DeviceHandle);
+    CallOk(ctx, board.Drv.ADC_Reset(board.DeviceHandle), "ADC_Reset");
+    EndTest(ctx);
+}
+
 TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
 {
     // Entry 1's test makes two calls; the operator disconnects during the first (as a click
@@ -431,14 +442,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
         Fake.ClearCalls();
         ConnectTo(QStringLiteral("sim-64"));
         PlayTests(std::vector<TTestState>(12, tsPass));
-        Form->TestTable[1].Procedure = [](TTestContext& ctx, const TBoard& board) {
-            BeginTest(ctx);
-            ctx.Add(QStringLiteral("Resetting"));
-            board.Drv.ADC_Reset(board.DeviceHandle);
-            if (const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle); status != 0)
-                ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
-            EndTest(ctx);
-        };
+        Form->TestTable[1].Procedure = ResetTwice;
         Fake.On.ADC_Reset = [this](KorvexHandle) {
             Form->DisconnectButton->click();
             return 0u;
@@ -484,13 +488,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
 TEST_F(MainWindow, ATestStoppedByDisconnectLeavesTheNextBoardsPanelAlone)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    Form->TestTable[1].Procedure = [](TTestContext& ctx, const TBoard& board) {
-        BeginTest(ctx);
-        board.Drv.ADC_Reset(board.DeviceHandle);
-        if (const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle); status != 0)
-            ctx.Fail(QStringLiteral("Error %1 from ADC_Reset.").arg(status));
-        EndTest(ctx);
-    };
+    Form->TestTable[1].Procedure = ResetTwice;
     Fake.On.ADC_Reset = [this](KorvexHandle) {
         Form->DisconnectButton->click();
         ConnectTo(QStringLiteral("sim-64"));
@@ -546,7 +544,7 @@ TEST_F(MainWindow, ClosingDuringATestLeavesItsAttemptInterrupted)
 
 TEST_F(MainWindow, ConnectOpensABoardSessionAndDisconnectEndsIt)
 {
-    Fake.Features = MakeFeatureByte(FeatureChannels128Mux32, false);
+    Fake.Features = MakeFeatureByte(FeatureChannels128Mux32, true);
     Fake.FailWith("ConnectA", 1);
     ConnectTo(QStringLiteral("sim-128"));
     EXPECT_FALSE(Form->Run->Session().Open) << "a refused Connect opens none";
@@ -560,8 +558,9 @@ TEST_F(MainWindow, ConnectOpensABoardSessionAndDisconnectEndsIt)
     EXPECT_EQ(session.Host, QStringLiteral("sim-128"));
     EXPECT_EQ(session.Profile.ChannelCount, 128);
     EXPECT_TRUE(session.Profile.Mux32Board);
-    EXPECT_EQ(session.Profile.BoardHasDacs, Form->Board.BoardHasDacs);
-    EXPECT_EQ(session.Profile.DifferentialApplies, Form->Board.DifferentialApplies);
+    EXPECT_FALSE(session.Profile.DifferentialApplies);
+    EXPECT_TRUE(session.Profile.BoardHasDacs);
+    EXPECT_FALSE(session.Profile.FeaturesUnread);
     PlayTests(std::vector<TTestState>(12, tsFail));
     Form->TestTable[3].TestButton->click();
     ASSERT_EQ(session.Attempts[3].size(), 1u);
@@ -573,10 +572,18 @@ TEST_F(MainWindow, ConnectOpensABoardSessionAndDisconnectEndsIt)
     EXPECT_EQ(session.Attempts[3].size(), 1u) << "the record keeps what the cleared panels showed";
     EXPECT_EQ(session.Verdict(), QStringLiteral("FAIL"));
 
+    // The next board's feature byte cannot be read: its session says the profile is left over.
+    Fake.FailWith("GetDeviceFeatures", 5);
     ConnectTo(QStringLiteral("sim-128"));
     EXPECT_TRUE(Form->Run->Session().Open);
     EXPECT_EQ(Form->Run->Session().Number, 2u);
     EXPECT_TRUE(Form->Run->Session().Attempts[3].empty());
+    const TBoardProfile& unread = Form->Run->Session().Profile;
+    EXPECT_TRUE(unread.FeaturesUnread);
+    EXPECT_EQ(unread.ChannelCount, 128);
+    EXPECT_FALSE(unread.Mux32Board);
+    EXPECT_TRUE(unread.DifferentialApplies);
+    EXPECT_TRUE(unread.BoardHasDacs);
 }
 
 TEST_F(MainWindow, EachRunOfATestIsAnAttemptWithItsFiguresAndNotApplicable)
@@ -752,7 +759,7 @@ TEST_F(MainWindow, CaptionSaysWhatFailedUntilAConnectOrScanSucceeds)
 }
 
 // The record's warning leads the caption, ahead of the board and of a failed Connect, and goes
-// when a write succeeds; the caption carries the words, not the reason's path.
+// when a write succeeds.
 TEST_F(MainWindow, CaptionBeginsWithRecordNotSavedUntilAWriteSucceeds)
 {
     const QString station = QString::fromLatin1(StationCaption);
@@ -760,10 +767,10 @@ TEST_F(MainWindow, CaptionBeginsWithRecordNotSavedUntilAWriteSucceeds)
     ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
     Fake.FailWith("ConnectA", 1);
     ConnectTo(QStringLiteral("sim-64"));
-    Form->SetRecordProblem(QStringLiteral("record not saved: cannot make the folder /srv/results/2026-12-17"));
+    Form->SetRecordNotSaved(true);
     EXPECT_EQ(Form->windowTitle(),
               QStringLiteral("record not saved - ") + station + QStringLiteral(" - could not connect to sim-64"));
-    Form->SetRecordProblem({});
+    Form->SetRecordNotSaved(false);
     EXPECT_EQ(Form->windowTitle(), station + QStringLiteral(" - could not connect to sim-64"));
 }
 

@@ -60,14 +60,13 @@ void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QStri
         *form->Run, dir, SystemStationFacts(QStringLiteral("korvextest"), StationVersion(), libraryFile));
     QObject::connect(windows.Record.get(), &TResultsRecord::ProblemChanged, form, [form](const QString& problem) {
         // The caption only says that the record is not saved; the reason goes where a script or a
-        // terminal keeps it.
+        // terminal keeps it. (The problem changes to empty only from a failure.)
         if (!problem.isEmpty())
             std::fprintf(stderr, "korvextest: %s\n", qPrintable(problem));
-        else if (!form->RecordProblem().isEmpty())
+        else
             std::fprintf(stderr, "korvextest: results record saved again\n");
-        form->SetRecordProblem(problem);
+        form->SetRecordNotSaved(!problem.isEmpty());
     });
-    form->SetRecordProblem(windows.Record->Problem());
 }
 
 namespace {

@@ -86,15 +86,6 @@ QStringList Strings(const QJsonValue& array)
     return strings;
 }
 
-QString OutcomeShown(const QString& state, const QStringList& lines)
-{
-    if (state == u"FAIL")
-        return QStringLiteral("FAIL");
-    if (lines == QStringList{QStringLiteral("This test does not apply.")})
-        return QStringLiteral("NOT_APPLICABLE");
-    return state == u"PASS" ? QStringLiteral("PASS") : QStringLiteral("RUNNING");
-}
-
 // A station whose windows keep their record in a fresh results folder, as --results does.
 class RecordOnSim : public TestAllOnSim {
 protected:
@@ -222,7 +213,8 @@ TEST_P(TestAllRecord, HoldsEveryTestAsTheScreenShowedItWithItsMeasurements)
             : c.NotApplicable.count(i)              ? QStringLiteral("NOT_APPLICABLE")
                                                     : QStringLiteral("PASS");
         EXPECT_EQ(test[QStringLiteral("outcome")].toString(), expected);
-        EXPECT_EQ(OutcomeShown(shown.States[qsizetype(i)], shown.Logs[i]), expected) << "the screen showed it";
+        EXPECT_EQ(OutcomeName(OutcomeShown(shown.States[qsizetype(i)], shown.Logs[i])), expected)
+            << "the screen showed it";
         const QJsonArray attempts = Attempts(record, i);
         ASSERT_EQ(attempts.size(), 1);
         EXPECT_EQ(attempts[0][QStringLiteral("startedBy")].toString(), QStringLiteral("test_all"));

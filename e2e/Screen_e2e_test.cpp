@@ -159,6 +159,26 @@ protected:
     TMainForm* Form = nullptr;
 };
 
+// Which of PASS's green or FAIL's red a result label shows on screen: read at its left edge,
+// clear of the text, whose anti-aliased strokes no font draws alike.
+QString Colour(const QImage& label)
+{
+    const QRgb edge = label.pixel(2, label.height() / 2);
+    if (qGreen(edge) > qRed(edge) + 60)
+        return QStringLiteral("green");
+    if (qRed(edge) > qGreen(edge) + 60)
+        return QStringLiteral("red");
+    return QStringLiteral("neither");
+}
+
+// The same for a panel's label, scrolled into view first.
+QString ColourOnScreen(TMainForm* form, QLabel* label)
+{
+    form->findChild<QScrollArea*>()->ensureWidgetVisible(label, 0, 0);
+    Settle(150ms);
+    return Colour(OnScreen(GlobalRect(label)));
+}
+
 TEST_F(Screen, TheMonitorShowsReadingsWithinHalfASecondAndKeepsChanging)
 {
     ASSERT_TRUE(Connect(QStringLiteral("sim-128")));
@@ -309,30 +329,13 @@ TEST_F(Screen, TestAllOnAGoodBoardEndsWithPassOnScreen)
     Form->activateWindow();
     Form->raise();
     Settle(500ms);
-    // The overall label is green on screen.
-    const QImage label = OnScreen(GlobalRect(Form->MasterResultLabel));
-    const QRgb middle = label.pixel(2, label.height() / 2);
-    EXPECT_GT(qGreen(middle), qRed(middle) + 60);
+    EXPECT_EQ(Colour(OnScreen(GlobalRect(Form->MasterResultLabel))), QStringLiteral("green"));
     if (const QByteArray path = qgetenv("KORVEX_SCREENSHOT"); !path.isEmpty()) {
         // Scrolled back to the top, where the technician picks the next board.
         Form->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
         Settle(500ms);
         EXPECT_TRUE(OnScreen(Form->frameGeometry()).save(QString::fromLocal8Bit(path)));
     }
-}
-
-// Which of PASS's green or FAIL's red a result label shows on screen, scrolled into view first.
-QString ColourOnScreen(TMainForm* form, QLabel* label)
-{
-    form->findChild<QScrollArea*>()->ensureWidgetVisible(label, 0, 0);
-    Settle(150ms);
-    const QImage image = OnScreen(GlobalRect(label));
-    const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
-    if (qGreen(middle) > qRed(middle) + 60)
-        return QStringLiteral("green");
-    if (qRed(middle) > qGreen(middle) + 60)
-        return QStringLiteral("red");
-    return QStringLiteral("neither");
 }
 
 // Every panel's result as the screen paints it from the run: red where the fault reached, green

@@ -28,6 +28,15 @@ const TProfile& ProfileOf(const QString& host)
     return Profiles[0];
 }
 
+TOutcome OutcomeShown(const QString& state, const QStringList& lines)
+{
+    if (state == u"FAIL")
+        return TOutcome::Fail;
+    if (state != u"PASS")
+        return TOutcome::Interrupted;
+    return lines == QStringList{QStringLiteral("This test does not apply.")} ? TOutcome::NotApplicable : TOutcome::Pass;
+}
+
 TStationOperator::TBench BenchFor(const QString& host, const std::array<int, DacCount>& ranges)
 {
     return {ItemCode + u'\t' + Serial + u'\t' + QLatin1String(ProfileOf(host).Model) + u'\n', ranges};
@@ -108,13 +117,8 @@ void StationOnSim::ExpectRecordedAsShown(const QString& host) const
         EXPECT_EQ(attempt.StartedBy, TStartedBy::TestAll);
         EXPECT_TRUE(attempt.End.isValid());
         EXPECT_EQ(attempt.Lines, Form->TestTable[i].ResultMemo->Lines()) << "the attempt holds what the memo shows";
-        const bool doesNotApply = Log(i) == QStringList{QStringLiteral("This test does not apply.")};
-        const QString shown = State(i);
-        const TOutcome expected = shown == u"FAIL" ? TOutcome::Fail
-            : shown != u"PASS"                     ? TOutcome::Interrupted
-            : doesNotApply                         ? TOutcome::NotApplicable
-                                                   : TOutcome::Pass;
-        EXPECT_EQ(OutcomeName(attempt.Outcome), OutcomeName(expected)) << "shown " << shown.toStdString();
+        EXPECT_EQ(OutcomeName(attempt.Outcome), OutcomeName(OutcomeShown(State(i), Log(i))))
+            << "shown " << State(i).toStdString();
     }
     ASSERT_EQ(session.TestAllRuns.size(), 1u);
     EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), Form->MasterResultLabel->text());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Station.h"
+#include "station/RunModel.h"
 #include "testsupport/StationOperator.h"
 
 #include <QString>
@@ -46,6 +47,10 @@ const TProfile& ProfileOf(const QString& host);
 
 // What the operator at the bench knows of the board on `host`: its barcode and its DACs' ranges.
 TStationOperator::TBench BenchFor(const QString& host, const std::array<int, DacCount>& ranges = {3, 3, 3, 3});
+
+// The outcome an ended attempt's record gives for what its panel showed: PASS with the one line
+// "This test does not apply." did not apply; a state neither PASS nor FAIL never ended.
+TOutcome OutcomeShown(const QString& state, const QStringList& lines);
 
 class StationOnSim {
 public:

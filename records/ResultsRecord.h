@@ -28,7 +28,6 @@ public:
     const QString& Problem() const { return FProblem; }
     // The file of the current (or last) session's record once one was written, else empty.
     const QString& FilePath() const { return FPath; }
-    const QString& Dir() const { return FDir; }
 
     // Writes the model's session now, when it has had a test. The model's events call it.
     void Save();

@@ -218,7 +218,6 @@ void TRunModel::BeginTestAll()
     FSession.TestAllRuns.push_back(run);
     FTestAllRunning = true;
     Touch();
-    emit TestAllStarted();
 }
 
 void TRunModel::EndTestAll(TOutcome overall)
@@ -245,7 +244,6 @@ void TRunModel::BeginSession(const QString& host, const TBoardProfile& profile)
     FSession.Connected = Now();
     FSession.LastUpdate = FSession.Connected;
     FSession.Attempts.resize(FPanels.size());
-    emit SessionBegun();
     emit SessionChanged();
 }
 

@@ -136,11 +136,9 @@ signals:
     // Emitted after the attempt was added to the session (or ended in it).
     void AttemptStarted(int panel);
     void AttemptEnded(int panel);
-    void TestAllStarted();
     void TestAllEnded();
-    // Any change to the session's data (identity, measurements, attempts, Test All, its end).
+    // Any change to the session's data (its start, identity, measurements, attempts, Test All, its end).
     void SessionChanged();
-    void SessionBegun();
     // Emitted once the session's end and its interrupted parts are set.
     void SessionEnded();
 

@@ -67,7 +67,8 @@ struct TSignals {
         QObject::connect(&run, &TRunModel::SessionChanged, [this] { ++Session; });
         QObject::connect(&run, &TRunModel::SessionEnded, [this] { ++Ended; });
         QObject::connect(&run, &TRunModel::AttemptStarted, [this](int) { ++Attempts; });
-        QObject::connect(&run, &TRunModel::TestAllStarted, [this] { ++TestAlls; });
+        QObject::connect(&run, &TRunModel::AttemptEnded, [this](int) { ++Attempts; });
+        QObject::connect(&run, &TRunModel::TestAllEnded, [this] { ++TestAlls; });
     }
     int Log = 0;
     int State = 0;
@@ -289,6 +290,7 @@ TEST(RunModelSession, EditsOutsideASessionAreForTheScreenAlone)
         EXPECT_EQ(seen.Log, 1);
         EXPECT_EQ(seen.State, 2);
         EXPECT_EQ(seen.Session, 0);
+        EXPECT_EQ(seen.Ended, 0);
         EXPECT_EQ(seen.Attempts, 0);
         EXPECT_EQ(seen.TestAlls, 0);
         const TBoardSession& after = run.Session();
