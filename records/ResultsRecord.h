@@ -1,6 +1,6 @@
 // The results record: one JSON document per board session that has had a test, written into the
-// results folder before each test, after it and at the session's end. A write that fails never
-// stops testing; it shows as Problem() until a later write succeeds.
+// results folder before each test, after it, when Test All ends and at the session's end. A write
+// that fails never stops testing; it shows as Problem() until a later write succeeds.
 #pragma once
 
 #include "RecordDocument.h"
