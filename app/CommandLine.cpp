@@ -51,6 +51,71 @@ QString HelpText()
     return help;
 }
 
+// Qt's own options (QGuiApplication, QApplication and the X11 platform), which QApplication takes
+// out of argv itself; they pass here untouched. Whether each one takes the next word as its value.
+struct TQtOption {
+    QLatin1StringView Name;
+    bool TakesValue;
+};
+constexpr TQtOption QtOptions[] = {
+    {QLatin1StringView("platform"), true},        {QLatin1StringView("platformpluginpath"), true},
+    {QLatin1StringView("platformtheme"), true},   {QLatin1StringView("plugin"), true},
+    {QLatin1StringView("qwindowgeometry"), true}, {QLatin1StringView("qwindowicon"), true},
+    {QLatin1StringView("qwindowtitle"), true},    {QLatin1StringView("geometry"), true},
+    {QLatin1StringView("display"), true},         {QLatin1StringView("name"), true},
+    {QLatin1StringView("title"), true},           {QLatin1StringView("visual"), true},
+    {QLatin1StringView("style"), true},           {QLatin1StringView("stylesheet"), true},
+    {QLatin1StringView("session"), true},         {QLatin1StringView("qmljsdebugger"), false},
+    {QLatin1StringView("reverse"), false},        {QLatin1StringView("widgetcount"), false},
+    {QLatin1StringView("nograb"), false},         {QLatin1StringView("dograb"), false},
+    {QLatin1StringView("sync"), false},
+};
+
+// The option's name as written, without its dashes and any "=value": «--style=fusion» → «style».
+QString OptionName(const QString& argument)
+{
+    QString name = argument;
+    while (name.startsWith(u'-'))
+        name.remove(0, 1);
+    return name.section(u'=', 0, 0);
+}
+
+// The arguments with Qt's own options (and their values) left out, for our parser.
+QStringList WithoutQtOptions(const QStringList& arguments)
+{
+    QStringList ours;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i == 0 || !argument.startsWith(u'-') || argument == QLatin1String("--")) {
+            ours << argument;
+            continue;
+        }
+        const QString name = OptionName(argument);
+        const auto qt = std::find_if(std::begin(QtOptions), std::end(QtOptions),
+                                     [&name](const TQtOption& option) { return option.Name == name; });
+        if (qt == std::end(QtOptions)) {
+            ours << argument;
+            continue;
+        }
+        // «-style fusion» carries its value in the next word; «-style=fusion» and the flags do not.
+        if (qt->TakesValue && !argument.contains(u'='))
+            ++i;
+    }
+    return ours;
+}
+
+// QCommandLineParser names an unknown option without its dashes; the operator reads it as typed.
+QString UnknownOptionAsTyped(const QStringList& arguments, const QString& name)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--"))
+            break;
+        if (arguments[i].startsWith(u'-') && OptionName(arguments[i]) == name)
+            return arguments[i].section(u'=', 0, 0);
+    }
+    return name;
+}
+
 TCommandLine Refused(const QString& why)
 {
     TCommandLine line;
@@ -68,11 +133,18 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     // Qt's own options are single-dash words (-platform): named whole when refused, not letter by letter.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(Options());
-    if (!parser.parse(arguments))
+    const QStringList ours = WithoutQtOptions(arguments);
+    if (!parser.parse(ours)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            return Refused(QStringLiteral("Unknown option '%1'.")
+                               .arg(UnknownOptionAsTyped(ours, parser.unknownOptionNames().front())));
         return Refused(parser.errorText());
+    }
     if (!parser.positionalArguments().isEmpty())
         return Refused(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front()));
     TCommandLine line;
+    if (parser.values(ResultsOption).size() > 1)
+        return Refused(QStringLiteral("'--results' given more than once."));
     if (parser.isSet(ResultsOption)) {
         line.ResultsDir = parser.value(ResultsOption);
         // «--results=» names no folder: refused rather than silently writing nothing.

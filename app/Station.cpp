@@ -6,6 +6,7 @@
 #include "MainUnit.h"
 #include "RangeUnit.h"
 #include "SignalClose.h"
+#include "StationIdentity.h"
 #include "TheseUtils.h"
 #include "records/RecordDocument.h"
 #include "records/ResultsRecord.h"
@@ -143,7 +144,7 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
     QApplication app(argc, argv);
     // Qt loads the configuration itself on first use; joined here so that it finds it loaded.
     fonts.join();
-    QApplication::setApplicationName(QStringLiteral("KorvexTest"));
+    SetStationIdentity();
     ReadRegionalSettings();
 
     static TKorvexDrv drv;
