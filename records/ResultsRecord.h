@@ -54,7 +54,7 @@ private:
     // The session being recorded (its number in the model) and what belongs to its record.
     uint64_t FSession = 0;
     QUuid FRunId;
-    QString FPath; // the committed file, empty before the first write
+    QString FPath;     // the committed file, empty before the first write
     QString FRelative; // the same, relative to the results folder
     // Files of this session under an earlier name (the host's, before the serial was known),
     // relative to the results folder, removed once the record under its new name is durable.
