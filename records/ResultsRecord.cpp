@@ -145,7 +145,8 @@ TResultsRecord::TWritten TResultsRecord::Write(QString& why)
     FPath = FDir + u'/' + FRelative;
     // A new name is durable only once its folder is: without this a power loss can lose it.
     if (!SyncFolder(folder)) {
-        why = QStringLiteral("%1: the folder could not be synced").arg(QDir::toNativeSeparators(FPath));
+        why = QStringLiteral("%1: the folder could not be synced: %2")
+                  .arg(QDir::toNativeSeparators(FPath), SystemReason());
         return TWritten::NotDurably;
     }
     return TWritten::Durably;
