@@ -602,6 +602,27 @@ TEST_F(BarcodeInTheWindow, ScanWithoutAWholeIdentityFailsAndNamesNoBoard)
     }
 }
 
+// The session (and so the results record) takes the identity of a scan only once the board holds
+// it: a scan the board refused names no board.
+TEST_F(BarcodeInTheWindow, ScanTheBoardRefusedIsNotTheSessionsIdentity)
+{
+    for (const char* refused : {"BRD_SetNumberOfSubmuxes", "BRD_SetModel", "BRD_SetSerialNumber"}) {
+        SCOPED_TRACE(refused);
+        Form->Run->BeginSession(QStringLiteral("sim-128"), TBoardProfile{});
+        Fake.FailWith(refused, 7);
+        RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
+        ASSERT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
+        EXPECT_EQ(Form->Run->Session().Serial, QString());
+        EXPECT_EQ(Form->Run->Session().Model, QString());
+
+        Fake.FailWith(refused, 0);
+        RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
+        ASSERT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("PASS"));
+        EXPECT_EQ(Form->Run->Session().Serial, QStringLiteral("A1045720815C"));
+        EXPECT_EQ(Form->Run->Session().Model, QStringLiteral("Korvex-O16-128A"));
+    }
+}
+
 TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)
 {
     RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));

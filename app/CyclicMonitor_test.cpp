@@ -147,6 +147,27 @@ TEST_F(CyclicMonitor, SetsTheConverterUpThenFetchesUntilStopped)
                                         "ADC_AcquireBegin(h, 21)", "ADC_AcquireGetDataV(h, ptr, ptr, 0, 0)"}));
 }
 
+// A test owns the board while it runs: Go, reached however it is (the button is disabled then, but
+// a shortcut or a queued click still arrives), never starts the monitor under it.
+TEST_F(CyclicMonitor, GoWhileATestRunsIsRefused)
+{
+    // Should the monitor start after all, each run stops in its first pass rather than hang.
+    OnPass = [this](int) { Form->CyclicStopButton->click(); };
+    Form->TestTable[2].Procedure = [this](TTestContext& ctx, const TBoard&) {
+        BeginTest(ctx);
+        Form->CyclicGoButton->setEnabled(true);
+        Form->CyclicGoButton->click();
+        Form->CyclicMonitor->Go();
+        EndTest(ctx);
+    };
+    Form->TestTable[2].TestButton->setEnabled(true);
+    Form->TestTable[2].TestButton->click();
+    EXPECT_EQ(Passes, 0);
+    for (const std::string& call : Fake.Calls())
+        EXPECT_NE(call.rfind("ADC_", 0), 0u) << call << ": the monitor touched the board";
+    EXPECT_FALSE(Form->CyclicMonitor->Running());
+}
+
 TEST_F(CyclicMonitor, LibraryErrorsReplaceTheWholeList)
 {
     // The fetch fails in the third pass: its text replaces the readings of the second.

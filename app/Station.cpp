@@ -68,6 +68,8 @@ void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QStri
             std::fprintf(stderr, "korvextest: results record saved again\n");
         form->SetRecordNotSaved(!problem.isEmpty());
     });
+    // A folder that cannot be used is told at the start, not at the first test.
+    windows.Record->CheckFolder();
 }
 
 namespace {

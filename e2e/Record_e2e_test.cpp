@@ -41,23 +41,24 @@ testing::AssertionResult ConformsToSchema(const QJsonObject& record)
 }
 
 // The only record in dir, named by its day and the board's serial.
-QJsonObject TheOnlyRecord(const QString& dir)
+// The one record in dir; a failure when there is not exactly one (the caller stops there).
+testing::AssertionResult TheOnlyRecord(const QString& dir, QJsonObject& record)
 {
     const QStringList files = FilesUnder(dir);
-    if (files.size() != 1) {
-        ADD_FAILURE() << "records: " << files.join(u' ').toStdString();
-        return {};
-    }
+    if (files.size() != 1)
+        return testing::AssertionFailure() << "records: " << files.join(u' ').toStdString();
     static const QRegularExpression name(QStringLiteral(R"(^\d{4}-\d\d-\d\d/\d{6}\.\d{3}Z_E2E0042\.json$)"));
     EXPECT_TRUE(name.match(files.front()).hasMatch()) << files.front().toStdString();
-    const QJsonObject record = ReadRecord(dir + u'/' + files.front());
+    record = ReadRecord(dir + u'/' + files.front());
     EXPECT_TRUE(ConformsToSchema(record));
-    return record;
+    return testing::AssertionSuccess();
 }
 
+// The entry's test, or an empty object when the record has no such test (a failure then shows
+// in what the caller expects of it, never an access out of bounds).
 QJsonObject RecordedTest(const QJsonObject& record, size_t entry)
 {
-    return record[QStringLiteral("tests")].toArray()[qsizetype(entry)].toObject();
+    return record[QStringLiteral("tests")].toArray().at(qsizetype(entry)).toObject();
 }
 
 QJsonArray Attempts(const QJsonObject& record, size_t entry)
@@ -192,7 +193,8 @@ TEST_P(TestAllRecord, HoldsEveryTestAsTheScreenShowedItWithItsMeasurements)
     EXPECT_EQ(shown.Overall, QLatin1String(c.Verdict));
     EXPECT_EQ(Station.Windows.Record->Problem(), QString());
 
-    const QJsonObject record = TheOnlyRecord(Dir);
+    QJsonObject record;
+    ASSERT_TRUE(TheOnlyRecord(Dir, record));
     EXPECT_TRUE(record[QStringLiteral("complete")].toBool());
     EXPECT_EQ(record[QStringLiteral("verdict")].toString(), QLatin1String(c.Verdict));
     EXPECT_EQ(record[QStringLiteral("board")][QStringLiteral("host")].toString(), host);
@@ -263,7 +265,8 @@ TEST_F(RecordOnSim, RetestKeepsBothAttempts)
     const QStringList retestLog = Station.Log(CalibrationVoltages);
 
     // Written after the retest, before the session ends.
-    const QJsonObject record = TheOnlyRecord(Dir);
+    QJsonObject record;
+    ASSERT_TRUE(TheOnlyRecord(Dir, record));
     EXPECT_FALSE(record[QStringLiteral("complete")].toBool());
     EXPECT_EQ(record[QStringLiteral("verdict")].toString(), QStringLiteral("FAIL"));
     const QJsonArray attempts = Attempts(record, CalibrationVoltages);
@@ -280,7 +283,8 @@ TEST_F(RecordOnSim, RetestKeepsBothAttempts)
     EXPECT_EQ(record[QStringLiteral("testAllRuns")].toArray().size(), 1);
 
     Station.Form->DisconnectButton->click();
-    EXPECT_TRUE(TheOnlyRecord(Dir)[QStringLiteral("complete")].toBool());
+    ASSERT_TRUE(TheOnlyRecord(Dir, record));
+    EXPECT_TRUE(record[QStringLiteral("complete")].toBool());
 }
 
 // The folder cannot be written: testing goes on as without a record, and the caption says so until
@@ -306,9 +310,26 @@ TEST_F(RecordOnSim, ReadOnlyFolderShowsNotSavedAndTestingGoesOn)
     Station.Form->DisconnectButton->click();
     EXPECT_FALSE(Station.Form->windowTitle().contains(QStringLiteral("not saved")))
         << Station.Form->windowTitle().toStdString();
-    const QJsonObject record = TheOnlyRecord(Dir);
+    QJsonObject record;
+    ASSERT_TRUE(TheOnlyRecord(Dir, record));
     EXPECT_EQ(record[QStringLiteral("verdict")].toString(), QStringLiteral("PASS"));
     EXPECT_FALSE(record[QStringLiteral("writeErrors")].toArray().isEmpty());
+}
+
+// A results folder that cannot be made is told at the start, before any test; testing still works.
+TEST_F(TestAllOnSim, UnusableResultsFolderIsToldAtTheStart)
+{
+    QTemporaryDir temp;
+    QFile blocker(temp.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    StationOnSim station;
+    KeepResultsRecord(station.Windows, blocker.fileName() + QStringLiteral("/results"), QStringLiteral("lib"));
+    EXPECT_TRUE(station.Form->windowTitle().startsWith(QStringLiteral("record not saved")))
+        << station.Form->windowTitle().toStdString();
+    ASSERT_TRUE(station.Connect(QStringLiteral("sim-64"), false));
+    ASSERT_FALSE(station.TestOne(CalibrationVoltages, BenchFor(QStringLiteral("sim-64")))->TimedOut);
+    EXPECT_EQ(station.State(CalibrationVoltages), QStringLiteral("PASS"));
 }
 
 // ---- The station program ----
@@ -415,6 +436,21 @@ TEST_F(TestAllOnSim, WithoutAResultsFolderTestAllWritesNoFile)
     EXPECT_EQ(result, QStringLiteral("PASS"));
     for (const QTemporaryDir* dir : {&home, &temp, &work})
         EXPECT_EQ(FilesUnder(dir->path()), QStringList()) << dir->path().toStdString();
+}
+
+// The program started with a results folder that cannot be made says why on stderr at once, and
+// still tests.
+TEST_F(StationProgram, UnusableResultsFolderIsToldAtTheStart)
+{
+    QFile blocker(Temp.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(
+        Start({QStringLiteral("--results"), blocker.fileName() + QStringLiteral("/results")}, "CalibrationVoltages"));
+    ASSERT_TRUE(Says("korvextest: record not saved: cannot make the folder "));
+    ASSERT_TRUE(Says("probe: ended: PASS"));
+    EXPECT_LT(Output.indexOf("korvextest: record not saved"), Output.indexOf("probe: connect")) << Output.toStdString();
+    ASSERT_TRUE(Ends(SIGTERM));
 }
 
 // ---- The station program stopped in the middle of a test ----

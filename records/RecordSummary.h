@@ -1,5 +1,6 @@
-// What the test engineer's command reads from a results folder: one line per board session, then
-// each test's first-pass yield and failures. QtCore only; korvextest-records is a thin main.
+// What the test engineer's command reads from a results folder: one line per board session, the
+// sessions that did not finish apart, then each test's yield per board. QtCore only;
+// korvextest-records is a thin main.
 #pragma once
 
 #include <QString>
@@ -7,37 +8,53 @@
 
 #include <vector>
 
+// No record comes near this size; a larger file is skipped unread.
+inline constexpr qint64 MaxRecordFileBytes = 64 * 1024 * 1024;
+
 struct TSessionSummary {
     QString File;
     QString RunId;
     QString Start; // as the record has it (ISO-8601 UTC, so it sorts as text)
     QString LastUpdate;
     QString Serial; // empty while unknown
+    QString Host;
     QString Model;
     QString Verdict; // the record's, or INTERRUPTED for a session that did not end
     QStringList FailedTests;
-    // Per test in panel order: its title, and whether its first attempt passed (none: not run or
-    // not applicable, so it does not count towards the yield).
+    // Per test in panel order: its title, the outcome of its first attempt that passed or failed
+    // and its last outcome when it passed or failed (else empty: not run, not applicable, cut
+    // short), and whether any attempt failed.
     struct TTest {
         QString Title;
-        bool Counted = false;
-        bool FirstPassed = false;
-        bool Failed = false; // any attempt of it failed
+        QString First;
+        QString Last;
+        bool Failed = false;
     };
     std::vector<TTest> Tests;
+
+    // Ended with a verdict that judges the board: only these count towards a yield.
+    bool Finished() const;
+    // The board as the engineer knows it: the serial, else the host it was reached at.
+    QString Board() const;
 };
 
 struct TRecordSet {
     std::vector<TSessionSummary> Sessions; // sorted by start
-    QStringList Warnings;                  // one line per file skipped
+    QStringList Warnings;                  // one line per file or folder skipped
 };
 
-// Reads every *.json under dir (its subfolders too). Not a record: one warning, skipped. One
-// session written twice (its file renamed when the serial became known) counts once, its latest.
+// Reads every *.json under dir (its subfolders too, never through a link). Not a record, or not
+// one the schema allows: one warning, skipped; so is a link, a folder that cannot be read and a
+// file larger than MaxRecordFileBytes. One session written twice (its file renamed when the serial
+// became known) counts once, its latest.
 TRecordSet ReadRecords(const QString& dir);
 
+// The sessions (finished ones, then the others apart), then the yields. Control characters in the
+// records' text are shown escaped.
 QString SummaryText(const TRecordSet& records);
-QString SummaryCsv(const TRecordSet& records);
+// One table each: the sessions, or the yields.
+QString SessionsCsv(const TRecordSet& records);
+QString YieldCsv(const TRecordSet& records);
 
 // The command: arguments after the program's name. Exit status 0, 1 when the folder cannot be
 // read, 2 for a command line it does not take.

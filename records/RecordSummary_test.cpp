@@ -2,6 +2,7 @@
 #include "records/RecordTestSessions.h"
 #include "records/ResultsRecord.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,17 +10,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-// A record as the station writes it, cut down to what the command reads; tests Barcode, DIO
-// Pullup, A/D SE Ground, each given by its attempts' outcomes.
+// A record as the station writes it, whole (the command holds it against the schema); tests
+// Barcode, DIO Pullup, A/D SE Ground, each given by its attempts' outcomes.
 struct TRec {
     QString File;
     QString Start;
@@ -30,9 +34,10 @@ struct TRec {
     std::vector<QStringList> Attempts;
     QString RunId = {};
     QString LastUpdate = {};
+    QString Host = QStringLiteral("sim-64");
 };
 
-QByteArray RecordJson(const TRec& r)
+QJsonObject RecordObject(const TRec& r)
 {
     static const QStringList titles{QStringLiteral("Barcode"), QStringLiteral("DIO Pullup"),
                                     QStringLiteral("A/D SE Ground")};
@@ -40,7 +45,12 @@ QByteArray RecordJson(const TRec& r)
     for (size_t i = 0; i < r.Attempts.size(); ++i) {
         QJsonArray attempts;
         for (const QString& outcome : r.Attempts[i])
-            attempts.append(QJsonObject{{QStringLiteral("outcome"), outcome}});
+            attempts.append(QJsonObject{{QStringLiteral("start"), r.Start},
+                                        {QStringLiteral("end"), outcome == u"RUNNING" ? QJsonValue() : r.Start},
+                                        {QStringLiteral("startedBy"), QStringLiteral("single")},
+                                        {QStringLiteral("outcome"), outcome},
+                                        {QStringLiteral("lines"), QJsonArray()},
+                                        {QStringLiteral("measurements"), QJsonArray()}});
         const QString outcome = r.Attempts[i].isEmpty() ? QStringLiteral("NOT_RUN") : r.Attempts[i].last();
         tests.append(QJsonObject{{QStringLiteral("panel"), qint64(i)},
                                  {QStringLiteral("title"), titles[qsizetype(i)]},
@@ -48,18 +58,42 @@ QByteArray RecordJson(const TRec& r)
                                  {QStringLiteral("attempts"), attempts}});
     }
     const auto orNull = [](const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); };
-    return QJsonDocument(QJsonObject{{QStringLiteral("schema"), QStringLiteral("korvextest-record")},
-                                     {QStringLiteral("schemaVersion"), 1},
-                                     {QStringLiteral("runId"), r.RunId.isEmpty() ? r.File : r.RunId},
-                                     {QStringLiteral("board"),
-                                      QJsonObject{{QStringLiteral("serial"), orNull(r.Serial)},
-                                                  {QStringLiteral("model"), orNull(r.Model)}}},
-                                     {QStringLiteral("start"), r.Start},
-                                     {QStringLiteral("lastUpdate"), r.LastUpdate.isEmpty() ? r.Start : r.LastUpdate},
-                                     {QStringLiteral("complete"), r.Complete},
-                                     {QStringLiteral("verdict"), r.Verdict},
-                                     {QStringLiteral("tests"), tests}})
-        .toJson();
+    // The same session (the same text) always gets the same run id.
+    const QUuid runId = QUuid::createUuidV5(QUuid(), r.RunId.isEmpty() ? r.File : r.RunId);
+    return QJsonObject{{QStringLiteral("schema"), QStringLiteral("korvextest-record")},
+                       {QStringLiteral("schemaVersion"), 1},
+                       {QStringLiteral("runId"), runId.toString(QUuid::WithoutBraces)},
+                       {QStringLiteral("software"),
+                        QJsonObject{{QStringLiteral("name"), QStringLiteral("korvextest")},
+                                    {QStringLiteral("version"), QStringLiteral("0.1")}}},
+                       {QStringLiteral("station"),
+                        QJsonObject{{QStringLiteral("hostName"), QStringLiteral("bench-7")},
+                                    {QStringLiteral("login"), QStringLiteral("ada")},
+                                    {QStringLiteral("library"), QStringLiteral("libKorvexDrv.so")}}},
+                       {QStringLiteral("board"),
+                        QJsonObject{{QStringLiteral("host"), r.Host},
+                                    {QStringLiteral("profile"),
+                                     QJsonObject{{QStringLiteral("channels"), 64},
+                                                 {QStringLiteral("submux32"), false},
+                                                 {QStringLiteral("differentialApplies"), true},
+                                                 {QStringLiteral("hasDacs"), true},
+                                                 {QStringLiteral("featuresUnread"), false}}},
+                                    {QStringLiteral("serial"), orNull(r.Serial)},
+                                    {QStringLiteral("model"), orNull(r.Model)}}},
+                       {QStringLiteral("start"), r.Start},
+                       {QStringLiteral("lastUpdate"), r.LastUpdate.isEmpty() ? r.Start : r.LastUpdate},
+                       {QStringLiteral("end"),
+                        r.Complete ? QJsonValue(r.LastUpdate.isEmpty() ? r.Start : r.LastUpdate) : QJsonValue()},
+                       {QStringLiteral("complete"), r.Complete},
+                       {QStringLiteral("verdict"), r.Verdict},
+                       {QStringLiteral("tests"), tests},
+                       {QStringLiteral("testAllRuns"), QJsonArray()},
+                       {QStringLiteral("writeErrors"), QJsonArray()}};
+}
+
+QByteArray RecordJson(const TRec& r)
+{
+    return QJsonDocument(RecordObject(r)).toJson();
 }
 
 struct TFile {
@@ -76,8 +110,9 @@ struct TSummaryCase {
     const char* Name;
     std::vector<TFile> Files;
     QString Text;
-    QString Csv;        // empty: not checked in this case
-    QStringList Errors; // stderr's lines
+    QString Csv;           // --csv; empty: not checked in this case
+    QStringList Errors;    // stderr's lines
+    QString YieldCsv = {}; // --csv --yield; empty: not checked
 };
 
 void PrintTo(const TSummaryCase& c, std::ostream* os)
@@ -90,7 +125,11 @@ const QStringList F{QStringLiteral("FAIL")};
 const QStringList FP{QStringLiteral("FAIL"), QStringLiteral("PASS")};
 const QStringList NA{QStringLiteral("NOT_APPLICABLE")};
 const QStringList Running{QStringLiteral("RUNNING")};
+const QStringList Interrupted{QStringLiteral("INTERRUPTED")};
 const QStringList NotRun{};
+
+const QString YieldHeader
+    = QStringLiteral("\nTest: yield per board, first pass in its first session, final in its last\n");
 
 class RecordsCommandSummary : public testing::TestWithParam<TSummaryCase> { };
 
@@ -115,6 +154,17 @@ TEST_P(RecordsCommandSummary, ListsSessionsAndYields)
         EXPECT_EQ(RecordsCommand({QStringLiteral("--csv"), temp.path()}, output, errors), 0);
         EXPECT_EQ(output, c.Csv);
     }
+    if (!c.YieldCsv.isEmpty()) {
+        EXPECT_EQ(RecordsCommand({temp.path(), QStringLiteral("--csv"), QStringLiteral("--yield")}, output, errors), 0);
+        EXPECT_EQ(output, c.YieldCsv);
+    }
+}
+
+TRec Board(const char* file, const char* start, const char* serial, const char* verdict,
+           std::vector<QStringList> attempts, bool complete = true)
+{
+    return {QLatin1String(file),    QLatin1String(start), QLatin1String(serial), QStringLiteral("KX-64"), complete,
+            QLatin1String(verdict), std::move(attempts)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,9 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         TSummaryCase{"EmptyFolder",
                      {},
                      QString(),
-                     QStringLiteral("start,serial,model,verdict,failed tests\r\n\r\n"
-                                    "test,first pass,ran,first-pass yield %,boards failed\r\n"),
-                     {}},
+                     QStringLiteral("start,serial,host,model,verdict,failed tests\r\n"),
+                     {},
+                     QStringLiteral("test,first pass,boards first,first-pass yield %,final pass,boards final,"
+                                    "final yield %,boards failed\r\n")},
         TSummaryCase{"SortedByStartWithYields",
                      {Rec({QStringLiteral("2026-12-17/140000.000Z_SN2.json"),
                            QStringLiteral("2026-12-17T14:00:00.000Z"),
@@ -150,38 +201,65 @@ INSTANTIATE_TEST_SUITE_P(
                            {P, P, NA}})},
                      QStringLiteral("2026-12-16T09:00:00.000Z  SN0  KX-16  PASS\n"
                                     "2026-12-17T13:00:00.000Z  SN1  KX-64  PASS\n"
-                                    "2026-12-17T14:00:00.000Z  SN2  KX-64  FAIL  failed: DIO Pullup\n"
-                                    "\n"
-                                    "Test: first-pass yield, boards failed\n"
-                                    "Barcode: 3/3 (100.0%), 0 failed\n"
-                                    "DIO Pullup: 1/3 (33.3%), 2 failed\n"
-                                    "A/D SE Ground: 2/2 (100.0%), 0 failed\n"),
-                     QStringLiteral("start,serial,model,verdict,failed tests\r\n"
-                                    "2026-12-16T09:00:00.000Z,SN0,KX-16,PASS,\r\n"
-                                    "2026-12-17T13:00:00.000Z,SN1,KX-64,PASS,\r\n"
-                                    "2026-12-17T14:00:00.000Z,SN2,KX-64,FAIL,DIO Pullup\r\n"
-                                    "\r\n"
-                                    "test,first pass,ran,first-pass yield %,boards failed\r\n"
-                                    "Barcode,3,3,100.0,0\r\n"
-                                    "DIO Pullup,1,3,33.3,2\r\n"
-                                    "A/D SE Ground,2,2,100.0,0\r\n"),
+                                    "2026-12-17T14:00:00.000Z  SN2  KX-64  FAIL  failed: DIO Pullup\n")
+                         + YieldHeader
+                         + QStringLiteral("Barcode: first pass 3/3 (100.0%), final 3/3 (100.0%), 0 failed\n"
+                                          "DIO Pullup: first pass 1/3 (33.3%), final 2/3 (66.7%), 2 failed\n"
+                                          "A/D SE Ground: first pass 2/2 (100.0%), final 2/2 (100.0%), 0 failed\n"),
+                     QStringLiteral("start,serial,host,model,verdict,failed tests\r\n"
+                                    "2026-12-16T09:00:00.000Z,SN0,sim-64,KX-16,PASS,\r\n"
+                                    "2026-12-17T13:00:00.000Z,SN1,sim-64,KX-64,PASS,\r\n"
+                                    "2026-12-17T14:00:00.000Z,SN2,sim-64,KX-64,FAIL,DIO Pullup\r\n"),
+                     {},
+                     QStringLiteral("test,first pass,boards first,first-pass yield %,final pass,boards final,"
+                                    "final yield %,boards failed\r\n"
+                                    "Barcode,3,3,100.0,3,3,100.0,0\r\n"
+                                    "DIO Pullup,1,3,33.3,2,3,66.7,2\r\n"
+                                    "A/D SE Ground,2,2,100.0,2,2,100.0,0\r\n")},
+        // One board tested in three sessions: it counts once, its first session for the first
+        // pass and its last for the final yield; a board known only by its host is a board too.
+        TSummaryCase{"YieldPerBoardFirstAndLastSession",
+                     {Rec(Board("a.json", "2026-12-17T13:00:00.000Z", "SN1", "FAIL", {P, F, F})),
+                      Rec(Board("b.json", "2026-12-17T13:10:00.000Z", "SN1", "FAIL", {P, F, P})),
+                      Rec(Board("c.json", "2026-12-17T13:20:00.000Z", "SN1", "PASS", {P, P, P})),
+                      Rec(Board("d.json", "2026-12-17T13:30:00.000Z", "", "FAIL", {F, P, P})),
+                      Rec(Board("e.json", "2026-12-17T13:40:00.000Z", "", "PASS", {P, P, P}))},
+                     QStringLiteral("2026-12-17T13:00:00.000Z  SN1  KX-64  FAIL  failed: DIO Pullup, A/D SE Ground\n"
+                                    "2026-12-17T13:10:00.000Z  SN1  KX-64  FAIL  failed: DIO Pullup\n"
+                                    "2026-12-17T13:20:00.000Z  SN1  KX-64  PASS\n"
+                                    "2026-12-17T13:30:00.000Z  host sim-64  KX-64  FAIL  failed: Barcode\n"
+                                    "2026-12-17T13:40:00.000Z  host sim-64  KX-64  PASS\n")
+                         + YieldHeader
+                         + QStringLiteral("Barcode: first pass 1/2 (50.0%), final 2/2 (100.0%), 1 failed\n"
+                                          "DIO Pullup: first pass 1/2 (50.0%), final 2/2 (100.0%), 1 failed\n"
+                                          "A/D SE Ground: first pass 1/2 (50.0%), final 2/2 (100.0%), 1 failed\n"),
+                     {},
                      {}},
-        // The station killed mid-test: never a verdict, and the test it ran did not pass first time.
-        TSummaryCase{"RunningReadsInterrupted",
+        // The station killed mid-test, or a session ended before every test ran: listed apart,
+        // never a verdict, and what was cut short is no failure.
+        TSummaryCase{"UnfinishedListedApartAndNotCounted",
                      {Rec({QStringLiteral("a.json"),
                            QStringLiteral("2026-12-17T13:00:00.000Z"),
                            QString(),
                            QString(),
                            false,
                            QStringLiteral("INCOMPLETE"),
-                           {P, Running, NotRun}})},
-                     QStringLiteral("2026-12-17T13:00:00.000Z  -  -  INTERRUPTED\n"
+                           {P, Running, NotRun}}),
+                      Rec(Board("b.json", "2026-12-17T13:05:00.000Z", "SN2", "INCOMPLETE", {P, Interrupted, NotRun})),
+                      Rec(Board("c.json", "2026-12-17T13:10:00.000Z", "SN3", "PASS", {P, P, P}))},
+                     QStringLiteral("2026-12-17T13:10:00.000Z  SN3  KX-64  PASS\n"
                                     "\n"
-                                    "Test: first-pass yield, boards failed\n"
-                                    "Barcode: 1/1 (100.0%), 0 failed\n"
-                                    "DIO Pullup: 0/1 (0.0%), 0 failed\n"
-                                    "A/D SE Ground: none ran, 0 failed\n"),
-                     {},
+                                    "Not finished, not counted in the yield:\n"
+                                    "2026-12-17T13:00:00.000Z  host sim-64  -  INTERRUPTED\n"
+                                    "2026-12-17T13:05:00.000Z  SN2  KX-64  INCOMPLETE\n")
+                         + YieldHeader
+                         + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"
+                                          "DIO Pullup: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"
+                                          "A/D SE Ground: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"),
+                     QStringLiteral("start,serial,host,model,verdict,failed tests\r\n"
+                                    "2026-12-17T13:00:00.000Z,,sim-64,,INTERRUPTED,\r\n"
+                                    "2026-12-17T13:05:00.000Z,SN2,sim-64,KX-64,INCOMPLETE,\r\n"
+                                    "2026-12-17T13:10:00.000Z,SN3,sim-64,KX-64,PASS,\r\n"),
                      {}},
         TSummaryCase{"ForeignAndBrokenFilesSkipped",
                      {Rec({QStringLiteral("2026-12-17/a.json"),
@@ -194,11 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {QStringLiteral("2026-12-17/b.json"), QByteArray(R"({"name": "package", "version": 3})")},
                       {QStringLiteral("c.json"), QByteArray("{\"schema\": \"korvextest-rec")},
                       {QStringLiteral("d.json"), QByteArray("[1, 2]")},
-                      {QStringLiteral("notes.txt"), QByteArray("not a record, not looked at")}},
-                     QStringLiteral("2026-12-17T13:00:00.000Z  SN1  KX-64  FAIL  failed: Barcode\n"
-                                    "\n"
-                                    "Test: first-pass yield, boards failed\n"
-                                    "Barcode: 0/1 (0.0%), 1 failed\n"),
+                      {QStringLiteral("notes.txt"), QByteArray("not a record, not looked at")},
+                      // A station stopped between writing a record and naming it: its temporary.
+                      {QStringLiteral("2026-12-17/a.json.Xy12Ab"),
+                       RecordJson(Board("", "2026-12-17T13:00:00.000Z", "SN9", "PASS", {P}))}},
+                     QStringLiteral("2026-12-17T13:00:00.000Z  SN1  KX-64  FAIL  failed: Barcode\n") + YieldHeader
+                         + QStringLiteral("Barcode: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n"),
                      {},
                      {QStringLiteral("korvextest-records: 2026-12-17/b.json: skipped, not a KorvexTest record"),
                       QStringLiteral("korvextest-records: c.json: skipped, not JSON: unterminated string"),
@@ -223,10 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                            {P},
                            QStringLiteral("run-1"),
                            QStringLiteral("2026-12-17T13:05:00.000Z")})},
-                     QStringLiteral("2026-12-17T13:00:00.000Z  SN5  KX-64  PASS\n"
-                                    "\n"
-                                    "Test: first-pass yield, boards failed\n"
-                                    "Barcode: 1/1 (100.0%), 0 failed\n"),
+                     QStringLiteral("2026-12-17T13:00:00.000Z  SN5  KX-64  PASS\n") + YieldHeader
+                         + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"),
                      {},
                      {}},
         TSummaryCase{
@@ -238,59 +315,179 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   QStringLiteral("FAIL"),
                   {P, F, F}})},
-            QStringLiteral("2026-12-17T13:00:00.000Z  SN \"7\", B   KX-64  FAIL  failed: DIO Pullup, A/D SE Ground\n"
-                           "\n"
-                           "Test: first-pass yield, boards failed\n"
-                           "Barcode: 1/1 (100.0%), 0 failed\n"
-                           "DIO Pullup: 0/1 (0.0%), 1 failed\n"
-                           "A/D SE Ground: 0/1 (0.0%), 1 failed\n"),
-            QStringLiteral("start,serial,model,verdict,failed tests\r\n"
-                           "2026-12-17T13:00:00.000Z,\"SN \"\"7\"\", B\",\" KX-64\",FAIL,DIO Pullup; A/D SE Ground\r\n"
-                           "\r\n"
-                           "test,first pass,ran,first-pass yield %,boards failed\r\n"
-                           "Barcode,1,1,100.0,0\r\n"
-                           "DIO Pullup,0,1,0.0,1\r\n"
-                           "A/D SE Ground,0,1,0.0,1\r\n"),
+            QStringLiteral("2026-12-17T13:00:00.000Z  SN \"7\", B   KX-64  FAIL  failed: DIO Pullup, A/D SE Ground\n")
+                + YieldHeader
+                + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"
+                                 "DIO Pullup: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n"
+                                 "A/D SE Ground: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n"),
+            QStringLiteral(
+                "start,serial,host,model,verdict,failed tests\r\n"
+                "2026-12-17T13:00:00.000Z,\"SN \"\"7\"\", B\",sim-64,\" KX-64\",FAIL,DIO Pullup; A/D SE Ground\r\n"),
             {}},
         // A scanned serial number reaches a spreadsheet: a cell that begins as a formula stays text.
+        TSummaryCase{"CsvKeepsAFormulaAsText",
+                     {Rec({QStringLiteral("a.json"),
+                           QStringLiteral("2026-12-17T13:00:00.000Z"),
+                           QStringLiteral("=HYPERLINK(\"http://x\",\"SN1\")"),
+                           QStringLiteral("@KX"),
+                           true,
+                           QStringLiteral("PASS"),
+                           {P}}),
+                      Rec({QStringLiteral("b.json"),
+                           QStringLiteral("2026-12-17T13:01:00.000Z"),
+                           QStringLiteral("-2+3"),
+                           QStringLiteral("+KX"),
+                           true,
+                           QStringLiteral("PASS"),
+                           {P}}),
+                      Rec({QStringLiteral("c.json"),
+                           QStringLiteral("2026-12-17T13:02:00.000Z"),
+                           QStringLiteral("\tSN3"),
+                           QStringLiteral("KX=64"),
+                           true,
+                           QStringLiteral("PASS"),
+                           {P}})},
+                     QStringLiteral("2026-12-17T13:00:00.000Z  =HYPERLINK(\"http://x\",\"SN1\")  @KX  PASS\n"
+                                    "2026-12-17T13:01:00.000Z  -2+3  +KX  PASS\n"
+                                    "2026-12-17T13:02:00.000Z  \\tSN3  KX=64  PASS\n")
+                         + YieldHeader
+                         + QStringLiteral("Barcode: first pass 3/3 (100.0%), final 3/3 (100.0%), 0 failed\n"),
+                     QStringLiteral(
+                         "start,serial,host,model,verdict,failed tests\r\n"
+                         "2026-12-17T13:00:00.000Z,\"'=HYPERLINK(\"\"http://x\"\",\"\"SN1\"\")\",sim-64,'@KX,PASS,\r\n"
+                         "2026-12-17T13:01:00.000Z,'-2+3,sim-64,'+KX,PASS,\r\n"
+                         "2026-12-17T13:02:00.000Z,'\tSN3,sim-64,KX=64,PASS,\r\n"),
+                     {}},
+        // A pasted serial with escape sequences must not clear or colour the engineer's terminal,
+        // nor a newline split a line; the CSV keeps the value as it was.
         TSummaryCase{
-            "CsvKeepsAFormulaAsText",
+            "ControlCharactersShownEscaped",
             {Rec({QStringLiteral("a.json"),
                   QStringLiteral("2026-12-17T13:00:00.000Z"),
-                  QStringLiteral("=HYPERLINK(\"http://x\",\"SN1\")"),
-                  QStringLiteral("@KX"),
+                  QStringLiteral("SN\x1b[2J\x1b[31m7"),
+                  QStringLiteral("KX\n64\\"),
                   true,
                   QStringLiteral("PASS"),
-                  {P}}),
-             Rec({QStringLiteral("b.json"),
-                  QStringLiteral("2026-12-17T13:01:00.000Z"),
-                  QStringLiteral("-2+3"),
-                  QStringLiteral("+KX"),
-                  true,
-                  QStringLiteral("PASS"),
-                  {P}}),
-             Rec({QStringLiteral("c.json"),
-                  QStringLiteral("2026-12-17T13:02:00.000Z"),
-                  QStringLiteral("\tSN3"),
-                  QStringLiteral("KX=64"),
-                  true,
-                  QStringLiteral("PASS"),
-                  {P}})},
-            QStringLiteral("2026-12-17T13:00:00.000Z  =HYPERLINK(\"http://x\",\"SN1\")  @KX  PASS\n"
-                           "2026-12-17T13:01:00.000Z  -2+3  +KX  PASS\n"
-                           "2026-12-17T13:02:00.000Z  \tSN3  KX=64  PASS\n"
-                           "\n"
-                           "Test: first-pass yield, boards failed\n"
-                           "Barcode: 3/3 (100.0%), 0 failed\n"),
-            QStringLiteral("start,serial,model,verdict,failed tests\r\n"
-                           "2026-12-17T13:00:00.000Z,\"'=HYPERLINK(\"\"http://x\"\",\"\"SN1\"\")\",'@KX,PASS,\r\n"
-                           "2026-12-17T13:01:00.000Z,'-2+3,'+KX,PASS,\r\n"
-                           "2026-12-17T13:02:00.000Z,'\tSN3,KX=64,PASS,\r\n"
-                           "\r\n"
-                           "test,first pass,ran,first-pass yield %,boards failed\r\n"
-                           "Barcode,3,3,100.0,0\r\n"),
-            {}}),
+                  {P},
+                  {},
+                  {},
+                  QStringLiteral("h\x07st\u2028")})},
+            QStringLiteral("2026-12-17T13:00:00.000Z  SN\\x1b[2J\\x1b[31m7  KX\\n64\\\\  PASS\n") + YieldHeader
+                + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"),
+            QStringLiteral("start,serial,host,model,verdict,failed tests\r\n"
+                           "2026-12-17T13:00:00.000Z,SN\x1b[2J\x1b[31m7,\"h\x07st\u2028\",\"KX\n64\\\",PASS,\r\n"),
+            {}},
+        TSummaryCase{"HostEscapedToo",
+                     {Rec({QStringLiteral("a.json"),
+                           QStringLiteral("2026-12-17T13:00:00.000Z"),
+                           QString(),
+                           QString(),
+                           true,
+                           QStringLiteral("FAIL"),
+                           {F},
+                           {},
+                           {},
+                           QStringLiteral("sim\x1b]0;x\x07")})},
+                     QStringLiteral("2026-12-17T13:00:00.000Z  host sim\\x1b]0;x\\x07  -  FAIL  failed: Barcode\n")
+                         + YieldHeader + QStringLiteral("Barcode: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n"),
+                     {},
+                     {}}),
     [](const testing::TestParamInfo<TSummaryCase>& info) { return std::string(info.param.Name); });
+
+// ---- What the command skips, and says so ----
+
+struct TSkipCase {
+    const char* Name;
+    std::function<void(const QString& dir)> Make; // puts the file or folder into dir
+    QString Warning;                              // stderr's line
+};
+
+void PrintTo(const TSkipCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+const TRec Good = Board("", "2026-12-17T13:00:00.000Z", "SN1", "PASS", {P});
+
+class RecordsCommandSkips : public testing::TestWithParam<TSkipCase> { };
+
+TEST_P(RecordsCommandSkips, WarnsAndCountsTheRest)
+{
+    const TSkipCase& c = GetParam();
+    QTemporaryDir temp;
+    chmod(QFile::encodeName(temp.path()).constData(), 0755);
+    TUnprivileged unprivileged(temp.path()); // a folder it cannot read is one for root too
+    const QString dir = temp.path() + QStringLiteral("/results");
+    Write(dir + QStringLiteral("/2026-12-17/good.json"), RecordJson(Good));
+    c.Make(dir);
+    QString output;
+    QString errors;
+    EXPECT_EQ(RecordsCommand({dir}, output, errors), 0);
+    EXPECT_TRUE(output.startsWith(QStringLiteral("2026-12-17T13:00:00.000Z  SN1  KX-64  PASS\n")))
+        << output.toStdString();
+    EXPECT_EQ(errors, QStringLiteral("korvextest-records: %1\n").arg(c.Warning));
+}
+
+QByteArray WithField(const char* field, const QJsonValue& value)
+{
+    QJsonObject r = RecordObject(Board("", "2026-12-17T12:00:00.000Z", "SN2", "PASS", {P}));
+    r[QLatin1String(field)] = value;
+    return QJsonDocument(r).toJson();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skipped, RecordsCommandSkips,
+    testing::Values(
+        // The right schema name, the wrong types: the committed schema decides.
+        TSkipCase{
+            "WrongTypes",
+            [](const QString& dir) {
+                Write(dir + QStringLiteral("/x.json"), WithField("complete", QStringLiteral("yes")));
+            },
+            QStringLiteral("x.json: skipped, not as the record's schema has it: /complete: \"yes\" is not of type "
+                           "\"boolean\"")},
+        TSkipCase{"UnknownField",
+                  [](const QString& dir) { Write(dir + QStringLiteral("/x.json"), WithField("extra", 1)); },
+                  QStringLiteral("x.json: skipped, not as the record's schema has it: /extra: not allowed")},
+        // No record is this big: it is not read (a 1.5 GB file once took as much memory).
+        TSkipCase{"LargerThanAnyRecord",
+                  [](const QString& dir) {
+                      QFile file(dir + QStringLiteral("/big.json"));
+                      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                      ASSERT_TRUE(file.resize(MaxRecordFileBytes + 1));
+                  },
+                  QStringLiteral("big.json: skipped, larger than any record (64 MiB)")},
+        TSkipCase{"DayFolderIsALink",
+                  [](const QString& dir) {
+                      Write(dir + QStringLiteral("/../elsewhere/y.json"), RecordJson(Good));
+                      ASSERT_TRUE(
+                          QFile::link(dir + QStringLiteral("/../elsewhere"), dir + QStringLiteral("/2026-12-18")));
+                  },
+                  QStringLiteral("2026-12-18: skipped, a link (not followed)")},
+        TSkipCase{"RecordIsALink",
+                  [](const QString& dir) {
+                      ASSERT_TRUE(QFile::link(dir + QStringLiteral("/2026-12-17/good.json"),
+                                              dir + QStringLiteral("/2026-12-17/z.json")));
+                  },
+                  QStringLiteral("2026-12-17/z.json: skipped, a link (not followed)")},
+        TSkipCase{"FolderItCannotRead",
+                  [](const QString& dir) {
+                      Write(dir + QStringLiteral("/2026-12-18/y.json"), RecordJson(Good));
+                      chmod(QFile::encodeName(dir + QStringLiteral("/2026-12-18")).constData(), 0);
+                  },
+                  QStringLiteral("2026-12-18: skipped, cannot read the folder: Permission denied")},
+        TSkipCase{"NameWithControlCharacters",
+                  [](const QString& dir) { Write(dir + QStringLiteral("/\x1b[2Jx.json"), "[]"); },
+                  QStringLiteral("\\x1b[2Jx.json: skipped, not a KorvexTest record")}),
+    [](const testing::TestParamInfo<TSkipCase>& info) { return std::string(info.param.Name); });
 
 struct TArgumentsCase {
     const char* Name;
@@ -337,6 +534,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    {QStringLiteral("DIR"), QStringLiteral("DIR")},
                                    2,
                                    QStringLiteral("korvextest-records: unexpected '")},
+                    TArgumentsCase{"YieldWithoutCsv",
+                                   {QStringLiteral("DIR"), QStringLiteral("--yield")},
+                                   2,
+                                   QStringLiteral("korvextest-records: --yield goes with --csv\nUsage: ")},
                     TArgumentsCase{"MissingFolder",
                                    {QStringLiteral("DIR/none")},
                                    1,
@@ -363,13 +564,17 @@ TEST(RecordsCommandOnStationRecords, ListsWhatTheRecordWrote)
     EXPECT_EQ(errors, QString());
     const QString second = model.Session().Start.toString(Qt::ISODateWithMs);
     const QStringList lines = output.split(u'\n');
-    ASSERT_GE(lines.size(), 2);
+    ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  SN77  KX-64-D  FAIL  failed: DIO Pullup")))
         << lines[0].toStdString();
-    EXPECT_EQ(lines[1], second + QStringLiteral("  -  -  INTERRUPTED"));
-    EXPECT_TRUE(output.contains(QStringLiteral("\nBarcode: 1/2 (50.0%), 0 failed\n"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("\nA/D SE Ground: none ran, 0 failed\n"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("\nD/A Ramp: none ran, 0 failed\n"))) << output.toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Not finished, not counted in the yield:"));
+    EXPECT_EQ(lines[3], second + QStringLiteral("  host sim-16  -  INTERRUPTED"));
+    EXPECT_TRUE(output.contains(QStringLiteral("\nBarcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nA/D SE Ground: first pass none ran, final none ran, 0 failed\n")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nD/A Ramp: first pass none ran, final none ran, 0 failed\n")))
+        << output.toStdString();
 }
 
 } // namespace

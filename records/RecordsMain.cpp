@@ -1,4 +1,4 @@
-// korvextest-records DIR [--csv]: the test engineer's view of a results folder.
+// korvextest-records DIR [--csv [--yield]]: the test engineer's view of a results folder.
 #include "RecordSummary.h"
 
 #include <QCoreApplication>

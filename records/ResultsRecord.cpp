@@ -1,37 +1,17 @@
 #include "ResultsRecord.h"
 
+#include "RecordFolder.h"
 #include "RecordName.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
-#include <utility>
-
-#ifdef Q_OS_UNIX
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
-#endif
+#include <utility>
 
 namespace {
-
-// A rename is durable only once its folder is: without this a power loss can leave the old name.
-bool SyncDirectory(const QString& dir)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-#else
-    Q_UNUSED(dir);
-    return true;
-#endif
-}
 
 // Two stations may share a folder: a name in use by a file this writer did not write gets a suffix.
 constexpr int MaxSuffix = 1000;
@@ -41,11 +21,24 @@ constexpr int MaxSuffix = 1000;
 TResultsRecord::TResultsRecord(TRunModel& model, QString dir, TStationFacts facts, QObject* parent)
     : QObject(parent), FModel(model), FDir(QDir::cleanPath(QDir(dir).absolutePath())), FFacts(std::move(facts))
 {
+    // A file-size limit (ulimit -f) below a record's size would end the station in the middle of a
+    // test; ignored, the write that meets it fails like a full disk and is reported as one.
+    std::signal(SIGXFSZ, SIG_IGN);
     connect(&FModel, &TRunModel::AttemptStarted, this, [this] { Save(); });
     connect(&FModel, &TRunModel::AttemptEnded, this, [this] { Save(); });
     // Test All's overall result belongs on disk when the screen shows it, not at the Disconnect.
     connect(&FModel, &TRunModel::TestAllEnded, this, [this] { Save(); });
     connect(&FModel, &TRunModel::SessionEnded, this, [this] { Save(); });
+}
+
+void TResultsRecord::CheckFolder()
+{
+    TFd dir;
+    QString why;
+    if (OpenResultsFolder(FDir, dir, why) && ::faccessat(dir.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        why = QStringLiteral("cannot write into the folder %1: %2").arg(QDir::toNativeSeparators(FDir), SystemReason());
+    if (!why.isEmpty())
+        SetProblem(QStringLiteral("%1: %2").arg(QLatin1String(RecordNotSaved), why));
 }
 
 void TResultsRecord::StartSessionWhenNew()
@@ -56,7 +49,10 @@ void TResultsRecord::StartSessionWhenNew()
     FSession = number;
     FRunId = QUuid::createUuid();
     FPath.clear();
+    FRelative.clear();
     FSuperseded.clear();
+    FLinkFound = false;
+    FCleanedFolders.clear();
     FWriteErrors.clear();
 }
 
@@ -68,76 +64,106 @@ void TResultsRecord::Save()
     StartSessionWhenNew();
 
     QString why;
-    QString path;
-    const QString relative = RecordRelativePath(session.Start, session.Serial, session.Host);
-    if (Claim(relative, path, why)) {
-        const QByteArray bytes = QJsonDocument(RecordDocument(FModel, FRunId, FFacts, FWriteErrors)).toJson();
-        const TWritten written = Write(path, bytes, why);
-        if (written != TWritten::No) {
-            const QString old = std::exchange(FPath, path);
-            if (!old.isEmpty() && old != path)
-                FSuperseded << old;
-            if (written == TWritten::Durably) {
-                // The record under its new name is safe on disk: only now may the old names go.
-                for (const QString& file : std::exchange(FSuperseded, {}))
-                    if (file != path && QFile::remove(file))
-                        SyncDirectory(QFileInfo(file).absolutePath());
-                SetProblem({});
-                return;
-            }
-        } else if (path != FPath) {
-            // A name taken but never written is given back, so that it does not read as a record.
-            QFile::remove(path);
-        }
+    if (Write(why) == TWritten::Durably) {
+        RemoveSuperseded();
+        SetProblem({});
+        return;
     }
     FWriteErrors.push_back({QDateTime::currentDateTimeUtc(), why});
     SetProblem(QStringLiteral("%1: %2").arg(QLatin1String(RecordNotSaved), why));
+    // The link stays where someone put it; the record goes on disk at once under a new name,
+    // carrying this failure.
+    if (std::exchange(FLinkFound, false)) {
+        QString again;
+        if (Write(again) == TWritten::Durably)
+            RemoveSuperseded();
+    }
 }
 
-bool TResultsRecord::Claim(const QString& relativePath, QString& path, QString& why)
+TResultsRecord::TWritten TResultsRecord::Write(QString& why)
 {
-    const QString dayDir = QFileInfo(FDir + u'/' + relativePath).absolutePath();
-    if (!QDir().mkpath(dayDir)) {
-        why = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(dayDir));
-        return false;
+    const TBoardSession& session = FModel.Session();
+    const QString relative = RecordRelativePath(session.Start, session.Serial, session.Host);
+    const QString day = relative.section(u'/', 0, 0);
+    const QString base = relative.section(u'/', 1);
+    const QString dayPath = FDir + u'/' + day;
+    const auto failed = [&](const QString& name, const QString& reason) {
+        why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dayPath + u'/' + name), reason);
+        return TWritten::No;
+    };
+
+    TFd dir;
+    TFd folder;
+    if (!OpenResultsFolder(FDir, dir, why) || !OpenSubfolder(dir, day, dayPath, folder, why))
+        return TWritten::No;
+    if (!FCleanedFolders.contains(day)) {
+        RemoveLeftoverTemporaries(folder);
+        FCleanedFolders << day;
     }
-    const QString base = FDir + u'/' + relativePath;
+
+    // Never written in place: a reader (or a power cut) must only ever find a whole record.
+    const QByteArray bytes = QJsonDocument(RecordDocument(FModel, FRunId, FFacts, FWriteErrors)).toJson();
+    TFd file; // holds the temporary's lock until it has its name
+    QString temporary;
+    if (!WriteTemporary(folder, base, bytes, file, temporary, why))
+        return failed(temporary.isEmpty() ? base : temporary, why);
+
     const QString stem = base.chopped(int(sizeof(".json") - 1));
-    for (int n = 1; n <= MaxSuffix; ++n) {
-        path = n == 1 ? base : QStringLiteral("%1-%2.json").arg(stem).arg(n);
-        if (path == FPath)
-            return true;
-        // Taking the name exclusively keeps a second station from writing the same file at once.
-        QFile claim(path);
-        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return true;
-        if (!claim.exists()) {
-            why = QStringLiteral("cannot create %1: %2").arg(QDir::toNativeSeparators(path), claim.errorString());
-            return false;
+    QString name;
+    bool placed = false;
+    for (int n = 1; n <= MaxSuffix && !placed; ++n) {
+        name = n == 1 ? base : QStringLiteral("%1-%2.json").arg(stem).arg(n);
+        if (day + u'/' + name == FRelative) {
+            bool isLink = false;
+            if (!ReplaceRecord(folder, temporary, name, isLink, why)) {
+                RemoveTemporary(folder, temporary);
+                if (isLink) {
+                    FLinkFound = true;
+                    FPath.clear();
+                    FRelative.clear();
+                }
+                return failed(name, why);
+            }
+            placed = true;
+        } else {
+            const TPlaced result = PlaceUnderNewName(folder, temporary, name, why);
+            if (result == TPlaced::Failed) {
+                RemoveTemporary(folder, temporary);
+                return failed(name, why);
+            }
+            placed = result == TPlaced::Placed;
         }
     }
-    why = QStringLiteral("every name for %1 is taken").arg(QDir::toNativeSeparators(base));
-    return false;
-}
-
-TResultsRecord::TWritten TResultsRecord::Write(const QString& path, const QByteArray& bytes, QString& why)
-{
-    QSaveFile file(path);
-    // A reader must never see half a record: no writing in place when the folder refuses a new file.
-    file.setDirectWriteFallback(false);
-    // QSaveFile commits even when its buffer's last flush came up short (a full disk): a torn
-    // record would replace a whole one. So the flush and the size are checked before the commit.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || file.size() != bytes.size() || !file.commit()) {
-        why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        file.cancelWriting();
-        return TWritten::No;
+    if (!placed) {
+        RemoveTemporary(folder, temporary);
+        return failed(base, QStringLiteral("every name for it is taken"));
     }
-    if (!SyncDirectory(QFileInfo(path).absolutePath())) {
-        why = QStringLiteral("%1: the folder could not be synced").arg(QDir::toNativeSeparators(path));
+
+    const QString old = std::exchange(FRelative, day + u'/' + name);
+    if (!old.isEmpty() && old != FRelative)
+        FSuperseded << old;
+    FPath = FDir + u'/' + FRelative;
+    // A new name is durable only once its folder is: without this a power loss can lose it.
+    if (!SyncFolder(folder)) {
+        why = QStringLiteral("%1: the folder could not be synced: %2")
+                  .arg(QDir::toNativeSeparators(FPath), SystemReason());
         return TWritten::NotDurably;
     }
     return TWritten::Durably;
+}
+
+void TResultsRecord::RemoveSuperseded()
+{
+    // The record under its new name is safe on disk: only now may the old names go.
+    if (FSuperseded.isEmpty())
+        return;
+    TFd dir;
+    QString ignored;
+    if (!OpenResultsFolder(FDir, dir, ignored))
+        return;
+    for (const QString& relative : std::exchange(FSuperseded, {}))
+        if (relative != FRelative)
+            RemoveBelow(dir, relative);
 }
 
 void TResultsRecord::SetProblem(const QString& problem)

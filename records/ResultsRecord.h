@@ -26,6 +26,9 @@ public:
 
     // Empty while the last write succeeded (or none was due); else «record not saved: <reason>».
     const QString& Problem() const { return FProblem; }
+    // Checks at once that the results folder can be made and written to; when not, the problem
+    // says so (a later write that succeeds clears it). Nothing is left in the folder.
+    void CheckFolder();
     // The file of the current (or last) session's record once one was written, else empty.
     const QString& FilePath() const { return FPath; }
 
@@ -39,10 +42,10 @@ private:
     void StartSessionWhenNew();
     // Committed but not durable: the folder could not be synced, so a power loss may still lose it.
     enum class TWritten { No, NotDurably, Durably };
-    TWritten Write(const QString& path, const QByteArray& bytes, QString& why);
-    // The file for the session's current name: the one already written when the name has not
-    // changed, else a name no other writer's file holds, taken before it is written.
-    bool Claim(const QString& relativePath, QString& path, QString& why);
+    // The session's document under its current name: the file already written when the name has
+    // not changed, else a name no other file holds, claimed with the whole document.
+    TWritten Write(QString& why);
+    void RemoveSuperseded();
     void SetProblem(const QString& problem);
 
     TRunModel& FModel;
@@ -51,10 +54,15 @@ private:
     // The session being recorded (its number in the model) and what belongs to its record.
     uint64_t FSession = 0;
     QUuid FRunId;
-    QString FPath; // the committed file, empty before the first write
+    QString FPath;     // the committed file, empty before the first write
+    QString FRelative; // the same, relative to the results folder
     // Files of this session under an earlier name (the host's, before the serial was known),
-    // removed once the record under its new name is durable.
+    // relative to the results folder, removed once the record under its new name is durable.
     QStringList FSuperseded;
+    // A link found where this session's file was: the save that found it failed, the next one
+    // claims a new name.
+    bool FLinkFound = false;
+    QStringList FCleanedFolders;           // day folders whose leftover temporaries are gone
     std::vector<TWriteError> FWriteErrors; // this session's, all of them: each later record carries them
     QString FProblem;
 };

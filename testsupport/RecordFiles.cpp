@@ -1,6 +1,6 @@
 #include "RecordFiles.h"
 
-#include "JsonSchemaCheck.h"
+#include "records/JsonSchemaCheck.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "testsupport/JsonSchemaCheck.h"
+#include "records/JsonSchemaCheck.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
