@@ -39,7 +39,7 @@ void RunTest(TRunModel& model, size_t panel, const TTestRun& run)
     for (const TMeasurement& m : run.Measurements)
         model.Measure(panel, m);
     if (run.NotApplicable)
-        model.MarkNotApplicable(panel);
+        model.MarkNotApplicable(panel, run.NotApplicableReason);
     model.SetState(panel, run.State);
     model.EndAttempt(panel);
 }

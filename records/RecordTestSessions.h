@@ -28,6 +28,7 @@ struct TTestRun {
     std::initializer_list<TMeasurement> Measurements = {};
     bool NotApplicable = false;
     TStartedBy StartedBy = TStartedBy::Single;
+    QString NotApplicableReason = QStringLiteral("the board has no DACs");
 };
 void RunTest(TRunModel& model, size_t panel, const TTestRun& run);
 // Starts a test and leaves it running with its first lines.
