@@ -365,7 +365,10 @@ bool TMainForm::RunEntry(size_t entry, bool byTestAll)
     const TBoard board(binding.Drv(), Board);
     FRun = &binding;
     ScrollIntoView(TestTable[entry].TestPanel);
-    Run->BeginAttempt(entry, byTestAll ? TStartedBy::TestAll : TStartedBy::Single);
+    // The options that set what the test expects belong with its attempt.
+    TAttemptOptions options;
+    options.Halvecor = HalvecorCheck->isChecked();
+    Run->BeginAttempt(entry, byTestAll ? TStartedBy::TestAll : TStartedBy::Single, options);
     const uint64_t session = Run->Session().Number;
     {
         TPanelContext ctx(*this, entry, &binding);

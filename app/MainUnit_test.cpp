@@ -595,7 +595,7 @@ TEST_F(MainWindow, EachRunOfATestIsAnAttemptWithItsFiguresAndNotApplicable)
     Form->TestTable[7].Procedure = [&figure](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         ctx.Measure(figure);
-        NotApplicableExit(ctx);
+        NotApplicableExit(ctx, QStringLiteral("no reason to run"));
     };
     Form->TestTable[7].TestButton->click();
     Form->TestTable[7].Procedure = [](TTestContext& ctx, const TBoard&) {

@@ -77,10 +77,22 @@ void TPanelContext::Measure(const TMeasurement& measurement)
         FForm.Run->Measure(FEntry, measurement);
 }
 
-void TPanelContext::MarkNotApplicable()
+void TPanelContext::CheckBits(const TBitCheck& check)
 {
     if (!BoardGone())
-        FForm.Run->MarkNotApplicable(FEntry);
+        FForm.Run->CheckBits(FEntry, check);
+}
+
+void TPanelContext::Answered(const TOperatorAnswer& answer)
+{
+    if (!BoardGone())
+        FForm.Run->Answered(FEntry, answer);
+}
+
+void TPanelContext::MarkNotApplicable(const QString& reason)
+{
+    if (!BoardGone())
+        FForm.Run->MarkNotApplicable(FEntry, reason);
 }
 
 void TPanelContext::ProcessMessages()

@@ -34,7 +34,9 @@ public:
     uint32_t TickCount() override;
     void Sleep(uint32_t ms) override;
     void Measure(const TMeasurement& measurement) override;
-    void MarkNotApplicable() override;
+    void CheckBits(const TBitCheck& check) override;
+    void Answered(const TOperatorAnswer& answer) override;
+    void MarkNotApplicable(const QString& reason) override;
 
 private:
     bool BoardGone() const;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,122 @@ TEST_F(RecordOnSim, RetestKeepsBothAttempts)
     EXPECT_TRUE(record[QStringLiteral("complete")].toBool());
 }
 
+// The record of a session with no Barcode test, named by its host.
+QJsonObject TheOnlyHostRecord(const QString& dir)
+{
+    const QStringList files = FilesUnder(dir);
+    if (files.size() != 1) {
+        ADD_FAILURE() << "records: " << files.join(u' ').toStdString();
+        return {};
+    }
+    const QJsonObject record = ReadRecord(dir + u'/' + files.front());
+    EXPECT_TRUE(ConformsToSchema(record));
+    return record;
+}
+
+// What decided each result is in the record: the limits as the test judged with them, the
+// tester's answer on the scope, the ranges chosen in the dialog, the DIO lines bit by bit, and the
+// Halvecor option, which makes D/A Calibrate not apply on a board that has DACs.
+TEST_F(RecordOnSim, SaysWhatDecidedEachResult)
+{
+    for (const bool halvecor : {false, true}) {
+        SCOPED_TRACE(halvecor ? "Halvecor" : "no option");
+        const QString host = QStringLiteral("sim-64/pulldown");
+        ASSERT_TRUE(Station.Connect(host, halvecor));
+        TStationOperator::TBench bench = BenchFor(host, {0, 1, 2, 3});
+        bench.ScopeAnswer = TPendingQuestion::IdNo;
+        for (const size_t entry : {DioPullup, SEGround, DARanges, DARamp, DACalibrate})
+            ASSERT_FALSE(Station.TestOne(entry, bench)->TimedOut) << PanelDesigns[entry].Title;
+        Station.Form->DisconnectButton->click();
+        const QJsonObject record = TheOnlyHostRecord(Dir);
+        ASSERT_TRUE(QDir(Dir).removeRecursively());
+        EXPECT_TRUE(record[QStringLiteral("board")][QStringLiteral("profile")][QStringLiteral("hasDacs")].toBool());
+
+        for (const size_t entry : {DioPullup, SEGround, DARanges, DARamp, DACalibrate}) {
+            EXPECT_EQ(Attempts(record, entry)[0][QStringLiteral("options")][QStringLiteral("halvecor")].toBool(),
+                      halvecor)
+                << PanelDesigns[entry].Title;
+        }
+        // ±0.01 V, not the float widened.
+        const QJsonObject ground = Measurements(Attempts(record, SEGround)[0].toObject())[0].toObject();
+        EXPECT_EQ(ground[QStringLiteral("low")].toDouble(), -0.01);
+        EXPECT_EQ(ground[QStringLiteral("high")].toDouble(), 0.01);
+
+        // Pull-downs are right only under the option; the readings say so bit by bit.
+        const QJsonObject pullup = Attempts(record, DioPullup)[0].toObject();
+        EXPECT_EQ(pullup[QStringLiteral("outcome")].toString(),
+                  halvecor ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
+        const QJsonArray bits = pullup[QStringLiteral("bits")].toArray();
+        ASSERT_EQ(bits.size(), 2);
+        QJsonArray low;
+        QJsonArray high;
+        for (int bit = 0; bit < 16; ++bit) {
+            low.append(0);
+            high.append(1);
+        }
+        EXPECT_EQ(bits[0][QStringLiteral("name")].toString(), QStringLiteral("DIO lines"));
+        EXPECT_EQ(bits[0][QStringLiteral("read")].toArray(), low);
+        EXPECT_EQ(bits[0][QStringLiteral("expected")].toArray(), halvecor ? low : high);
+        EXPECT_EQ(bits[0][QStringLiteral("pass")].toBool(), halvecor);
+
+        // The dialog asks only without the option; the tester's No fails the ramp either way.
+        const QJsonArray ranges = Attempts(record, DARanges)[0][QStringLiteral("answers")].toArray();
+        if (halvecor) {
+            EXPECT_TRUE(ranges.isEmpty());
+        } else {
+            ASSERT_EQ(ranges.size(), 1);
+            EXPECT_EQ(ranges[0][QStringLiteral("question")].toString(), QStringLiteral("DAC Range(s)"));
+            EXPECT_EQ(ranges[0][QStringLiteral("answer")].toString(), QStringLiteral("OK"));
+            EXPECT_EQ(Strings(ranges[0][QStringLiteral("choices")]),
+                      (QStringList{QStringLiteral("0-5 V"), QStringLiteral("±5 V"), QStringLiteral("0-10 V"),
+                                   QStringLiteral("±10 V")}));
+        }
+        const QJsonObject ramp = Attempts(record, DARamp)[0].toObject();
+        EXPECT_EQ(ramp[QStringLiteral("outcome")].toString(), QStringLiteral("FAIL"));
+        const QJsonArray scope = ramp[QStringLiteral("answers")].toArray();
+        ASSERT_EQ(scope.size(), 1);
+        EXPECT_EQ(scope[0][QStringLiteral("question")].toString(), QStringLiteral("Scope Check"));
+        EXPECT_EQ(scope[0][QStringLiteral("answer")].toString(), QStringLiteral("No"));
+
+        const QJsonObject calibrate = Attempts(record, DACalibrate)[0].toObject();
+        if (halvecor) {
+            EXPECT_EQ(calibrate[QStringLiteral("outcome")].toString(), QStringLiteral("NOT_APPLICABLE"));
+            EXPECT_EQ(calibrate[QStringLiteral("notApplicableReason")].toString(),
+                      QStringLiteral("the Halvecor option is checked"));
+        } else {
+            EXPECT_FALSE(calibrate.contains(QStringLiteral("notApplicableReason")));
+        }
+    }
+}
+
+// Closing the window in the middle of a test: the record keeps the lines the test had written,
+// marked interrupted (what it writes while winding down is the screen's alone).
+TEST_F(RecordOnSim, WindowClosedMidTestKeepsTheLinesWrittenBeforeIt)
+{
+    const QString host = QStringLiteral("sim-64");
+    ASSERT_TRUE(Station.Connect(host, false));
+    QStringList shownAtClose;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (Station.Log(ADCalibrate).size() >= 2 && shownAtClose.isEmpty()) {
+            shownAtClose = Station.Log(ADCalibrate);
+            Station.Form->close();
+        }
+    });
+    closer.start(1);
+    Station.TestOne(ADCalibrate, BenchFor(host));
+    closer.stop();
+    ASSERT_GE(shownAtClose.size(), 2) << "the test ended before the close";
+
+    const QJsonObject record = TheOnlyHostRecord(Dir);
+    EXPECT_TRUE(record[QStringLiteral("complete")].toBool());
+    const QJsonArray attempts = Attempts(record, ADCalibrate);
+    ASSERT_EQ(attempts.size(), 1);
+    EXPECT_EQ(attempts[0][QStringLiteral("outcome")].toString(), QStringLiteral("INTERRUPTED"));
+    EXPECT_EQ(Strings(attempts[0][QStringLiteral("lines")]), shownAtClose);
+    EXPECT_FALSE(Measurements(attempts[0].toObject()).isEmpty()) << "the figures judged before the close";
+}
+
 // The folder cannot be written: testing goes on as without a record, and the caption says so until
 // a write succeeds; that write carries the errors.
 TEST_F(RecordOnSim, ReadOnlyFolderShowsNotSavedAndTestingGoesOn)
@@ -496,9 +613,18 @@ TEST_P(StoppedStation, LeavesAWholeRecordThatSaysTheTestDidNotEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedStation, testing::Values(SIGKILL, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedStation, testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGKILL ? "Killed" : "Terminated");
+                             switch (info.param) {
+                             case SIGKILL:
+                                 return std::string("Killed");
+                             case SIGTERM:
+                                 return std::string("Terminated");
+                             case SIGINT:
+                                 return std::string("Interrupted");
+                             default:
+                                 return std::string("HungUp");
+                             }
                          });
 
 } // namespace

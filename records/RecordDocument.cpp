@@ -37,6 +37,33 @@ QJsonObject MeasurementObject(const TMeasurement& m)
                        {QStringLiteral("pass"), m.Pass}};
 }
 
+// Bit 0 first; a bit the test did not judge is null.
+QJsonArray BitsArray(const TBitCheck& check, uint32_t levels)
+{
+    QJsonArray bits;
+    for (int bit = 0; bit < check.Bits && bit < 32; ++bit) {
+        const uint32_t mask = 1u << bit;
+        bits.append((check.Examined & mask) == 0 ? QJsonValue(QJsonValue::Null)
+                                                 : QJsonValue((levels & mask) != 0 ? 1 : 0));
+    }
+    return bits;
+}
+
+QJsonObject BitCheckObject(const TBitCheck& check)
+{
+    return QJsonObject{{QStringLiteral("name"), check.Name},
+                       {QStringLiteral("expected"), BitsArray(check, check.Expected)},
+                       {QStringLiteral("read"), BitsArray(check, check.Read)},
+                       {QStringLiteral("pass"), check.Pass()}};
+}
+
+QJsonObject AnswerObject(const TOperatorAnswer& answer)
+{
+    return QJsonObject{{QStringLiteral("question"), answer.Question},
+                       {QStringLiteral("answer"), answer.Answer},
+                       {QStringLiteral("choices"), QJsonArray::fromStringList(answer.Choices)}};
+}
+
 // A running attempt has no lines yet: it is written as it starts, when the panel may still show
 // the attempt before it.
 QJsonObject AttemptObject(const TAttempt& attempt)
@@ -44,12 +71,24 @@ QJsonObject AttemptObject(const TAttempt& attempt)
     QJsonArray measurements;
     for (const TMeasurement& m : attempt.Measurements)
         measurements.append(MeasurementObject(m));
-    return QJsonObject{{QStringLiteral("start"), RecordTime(attempt.Start)},
+    QJsonArray bits;
+    for (const TBitCheck& check : attempt.BitChecks)
+        bits.append(BitCheckObject(check));
+    QJsonArray answers;
+    for (const TOperatorAnswer& answer : attempt.Answers)
+        answers.append(AnswerObject(answer));
+    QJsonObject object{{QStringLiteral("start"), RecordTime(attempt.Start)},
                        {QStringLiteral("end"), RecordTime(attempt.End)},
                        {QStringLiteral("startedBy"), StartedByName(attempt.StartedBy)},
+                       {QStringLiteral("options"), QJsonObject{{QStringLiteral("halvecor"), attempt.Options.Halvecor}}},
                        {QStringLiteral("outcome"), OutcomeName(attempt.Outcome)},
                        {QStringLiteral("lines"), QJsonArray::fromStringList(attempt.Lines)},
-                       {QStringLiteral("measurements"), measurements}};
+                       {QStringLiteral("measurements"), measurements},
+                       {QStringLiteral("bits"), bits},
+                       {QStringLiteral("answers"), answers}};
+    if (attempt.NotApplicable)
+        object.insert(QStringLiteral("notApplicableReason"), attempt.NotApplicableReason);
+    return object;
 }
 
 } // namespace

@@ -15,7 +15,8 @@
 
 namespace {
 
-// A closed session with a measurement with one limit missing and a Test All run.
+// A closed session with a measurement with one limit missing, lines read bit by bit, an operator's
+// answer and a Test All run.
 QJsonObject StationRecord()
 {
     QTemporaryDir temp;
@@ -28,7 +29,11 @@ QJsonObject StationRecord()
              {QStringLiteral(" 7: 0.5000 *")},
              {TMeasurement{QStringLiteral("channel 7"), 0.5, QStringLiteral("V"), -0.01, TMeasurement::NoLimit, false}},
              false,
-             TStartedBy::TestAll});
+             TStartedBy::TestAll,
+             {},
+             {TBitCheck{QStringLiteral("user DIO"), 8, 0x83, 0x83, 0x03}},
+             {TOperatorAnswer{QStringLiteral("Scope Check"), QStringLiteral("No"), {}}},
+             {.Halvecor = true}});
     model.EndTestAll(TOutcome::Fail);
     model.EndSession();
     return ReadRecord(record.FilePath());
@@ -118,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
                 At({QStringLiteral("tests"), 2, QStringLiteral("attempts"), 0, QStringLiteral("measurements"), 0},
                    [](QJsonObject& m) { m.remove(QStringLiteral("pass")); }),
                 "lacks 'pass'"},
+        TDamage{"BitNeitherZeroNorOne",
+                At({QStringLiteral("tests"), 2, QStringLiteral("attempts"), 0, QStringLiteral("bits"), 0},
+                   [](QJsonObject& b) {
+                       b[u"read"] = QJsonArray{1, 2};
+                   }),
+                "/tests/2/attempts/0/bits/0/read/1:"},
+        TDamage{"AnswerNoButtonGives",
+                At({QStringLiteral("tests"), 2, QStringLiteral("attempts"), 0, QStringLiteral("answers"), 0},
+                   [](QJsonObject& a) { a[u"answer"] = QStringLiteral("Maybe"); }),
+                "/tests/2/attempts/0/answers/0/answer:"},
+        TDamage{"OptionUnknown",
+                At({QStringLiteral("tests"), 2, QStringLiteral("attempts"), 0, QStringLiteral("options")},
+                   [](QJsonObject& o) { o[u"turbo"] = true; }),
+                "/tests/2/attempts/0/options/turbo: not allowed"},
         TDamage{"FractionalChannels",
                 At({QStringLiteral("board"), QStringLiteral("profile")}, [](QJsonObject& p) { p[u"channels"] = 6.5; }),
                 "/board/profile/channels:"},

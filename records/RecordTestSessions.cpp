@@ -23,10 +23,11 @@ TStationFacts RecordTestFacts()
             QStringLiteral("libKorvexDrv.so")};
 }
 
-void StartTest(TRunModel& model, size_t panel, const QStringList& lines, TStartedBy startedBy)
+void StartTest(TRunModel& model, size_t panel, const QStringList& lines, TStartedBy startedBy,
+               const TAttemptOptions& options)
 {
     // The station's order: the attempt begins, then the test shows itself testing and clears its log.
-    model.BeginAttempt(panel, startedBy);
+    model.BeginAttempt(panel, startedBy, options);
     model.SetState(panel, tsTesting);
     model.Clear(panel);
     for (const QString& line : lines)
@@ -35,11 +36,15 @@ void StartTest(TRunModel& model, size_t panel, const QStringList& lines, TStarte
 
 void RunTest(TRunModel& model, size_t panel, const TTestRun& run)
 {
-    StartTest(model, panel, run.Lines, run.StartedBy);
+    StartTest(model, panel, run.Lines, run.StartedBy, run.Options);
     for (const TMeasurement& m : run.Measurements)
         model.Measure(panel, m);
+    for (const TBitCheck& check : run.BitChecks)
+        model.CheckBits(panel, check);
+    for (const TOperatorAnswer& answer : run.Answers)
+        model.Answered(panel, answer);
     if (run.NotApplicable)
-        model.MarkNotApplicable(panel);
+        model.MarkNotApplicable(panel, run.NotApplicableReason);
     model.SetState(panel, run.State);
     model.EndAttempt(panel);
 }

@@ -28,7 +28,12 @@ struct TTestRun {
     std::initializer_list<TMeasurement> Measurements = {};
     bool NotApplicable = false;
     TStartedBy StartedBy = TStartedBy::Single;
+    QString NotApplicableReason = QStringLiteral("the board has no DACs");
+    std::initializer_list<TBitCheck> BitChecks = {};
+    std::initializer_list<TOperatorAnswer> Answers = {};
+    TAttemptOptions Options = {};
 };
 void RunTest(TRunModel& model, size_t panel, const TTestRun& run);
 // Starts a test and leaves it running with its first lines.
-void StartTest(TRunModel& model, size_t panel, const QStringList& lines, TStartedBy startedBy = TStartedBy::Single);
+void StartTest(TRunModel& model, size_t panel, const QStringList& lines, TStartedBy startedBy = TStartedBy::Single,
+               const TAttemptOptions& options = {});

@@ -296,6 +296,90 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_TRUE(Attempt(r, GroundPanel, 1)[u"end"].isNull());
                 EXPECT_EQ(Attempt(r, GroundPanel, 1)[u"lines"].toArray(), QJsonArray{});
             }},
+        // What decided a result goes with its attempt: the tester's No on the scope, the ranges the
+        // operator chose, the lines read bit by bit, the option that set what was expected.
+        (TSessionCase{
+            "WhatDecidedTheResults",
+            [](TRunModel& m) {
+                RunTest(m, BarcodePanel,
+                        {.State = tsPass,
+                         .Lines = {QStringLiteral("D/A Ranges: Passed")},
+                         .Answers = {TOperatorAnswer{QStringLiteral("DAC Range(s)"),
+                                                     QStringLiteral("OK"),
+                                                     {QStringLiteral("0-5 V"), QStringLiteral("±5 V"),
+                                                      QStringLiteral("0-10 V"), QStringLiteral("±10 V")}}}});
+                RunTest(m, PullupPanel,
+                        {.State = tsFail,
+                         .Lines = {QStringLiteral("\tExpected 0000, got 0800")},
+                         .BitChecks = {TBitCheck{QStringLiteral("DIO lines"), 16, 0xFFFF, 0x0000, 0x0800},
+                                       TBitCheck{QStringLiteral("user DIO"), 8, 0x83, 0x00, 0x00}},
+                         .Options = {.Halvecor = true}});
+                RunTest(m, GroundPanel, {tsPass, {QStringLiteral("Passed")}});
+                RunTest(m, RampPanel,
+                        {.State = tsFail,
+                         .Lines = {QStringLiteral("Fail: Tester reported at least one DAC bad.")},
+                         .Answers = {TOperatorAnswer{QStringLiteral("Scope Check"), QStringLiteral("No"), {}}}});
+                m.EndSession();
+            },
+            "FAIL",
+            true,
+            {QStringLiteral("PASS"), QStringLiteral("FAIL"), QStringLiteral("PASS"), QStringLiteral("FAIL")},
+            {Pass, Fail, Pass, Fail},
+            [](const QJsonObject& r) {
+                const QJsonObject ramp = Attempt(r, RampPanel, 0);
+                EXPECT_EQ(ramp[u"answers"].toArray(),
+                          (QJsonArray{QJsonObject{{QStringLiteral("question"), QStringLiteral("Scope Check")},
+                                                  {QStringLiteral("answer"), QStringLiteral("No")},
+                                                  {QStringLiteral("choices"), QJsonArray()}}}));
+                EXPECT_EQ(Attempt(r, BarcodePanel, 0)[u"answers"].toArray()[0].toObject()[u"choices"].toArray(),
+                          (QJsonArray{QStringLiteral("0-5 V"), QStringLiteral("±5 V"), QStringLiteral("0-10 V"),
+                                      QStringLiteral("±10 V")}));
+                const QJsonObject pullup = Attempt(r, PullupPanel, 0);
+                EXPECT_TRUE(pullup[u"options"].toObject()[u"halvecor"].toBool());
+                EXPECT_FALSE(ramp[u"options"].toObject()[u"halvecor"].toBool());
+                const QJsonArray bits = pullup[u"bits"].toArray();
+                ASSERT_EQ(bits.size(), 2);
+                const QJsonObject lines = bits[0].toObject();
+                EXPECT_EQ(lines[u"name"].toString(), QStringLiteral("DIO lines"));
+                EXPECT_FALSE(lines[u"pass"].toBool());
+                QJsonArray expected;
+                QJsonArray read;
+                for (int bit = 0; bit < 16; ++bit) {
+                    expected.append(0);
+                    read.append(bit == 11 ? 1 : 0);
+                }
+                EXPECT_EQ(lines[u"expected"].toArray(), expected);
+                EXPECT_EQ(lines[u"read"].toArray(), read);
+                // Bits 2-6 of the user byte are not judged: null, not a level.
+                const QJsonObject user = bits[1].toObject();
+                const QJsonValue n(QJsonValue::Null);
+                EXPECT_EQ(user[u"expected"].toArray(), (QJsonArray{0, 0, n, n, n, n, n, 0}));
+                EXPECT_TRUE(user[u"pass"].toBool());
+                EXPECT_FALSE(pullup.contains(u"notApplicableReason"));
+            }}),
+        // A test that did not apply on a board with DACs says why.
+        (TSessionCase{
+            "NotApplicableSaysWhy",
+            [](TRunModel& m) {
+                RunAll(m, RampPanel);
+                RunTest(m, RampPanel,
+                        {.State = tsPass,
+                         .Lines = {QStringLiteral("This test does not apply.")},
+                         .NotApplicable = true,
+                         .NotApplicableReason = QStringLiteral("the Halvecor option is checked"),
+                         .Options = {.Halvecor = true}});
+                m.EndSession();
+            },
+            "PASS",
+            true,
+            {QStringLiteral("PASS"), QStringLiteral("PASS"), QStringLiteral("PASS"), QStringLiteral("NOT_APPLICABLE")},
+            {Pass, Pass, Pass, {QStringLiteral("NOT_APPLICABLE")}},
+            [](const QJsonObject& r) {
+                const QJsonObject ramp = Attempt(r, RampPanel, 0);
+                EXPECT_TRUE(r[u"board"].toObject()[u"profile"].toObject()[u"hasDacs"].toBool());
+                EXPECT_EQ(ramp[u"notApplicableReason"].toString(), QStringLiteral("the Halvecor option is checked"));
+                EXPECT_TRUE(ramp[u"options"].toObject()[u"halvecor"].toBool());
+            }}),
         // Test All's result is on disk once the screen shows it, while the board is still connected.
         TSessionCase{"TestAllEndedBeforeTheDisconnect",
                      [](TRunModel& m) {

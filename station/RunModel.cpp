@@ -155,15 +155,32 @@ void TRunModel::Measure(size_t panel, const TMeasurement& measurement)
     }
 }
 
-void TRunModel::MarkNotApplicable(size_t panel)
+void TRunModel::CheckBits(size_t panel, const TBitCheck& check)
 {
     if (TAttempt* attempt = RunningAttempt(panel)) {
-        attempt->NotApplicable = true;
+        attempt->BitChecks.push_back(check);
         Touch();
     }
 }
 
-void TRunModel::BeginAttempt(size_t panel, TStartedBy startedBy)
+void TRunModel::Answered(size_t panel, const TOperatorAnswer& answer)
+{
+    if (TAttempt* attempt = RunningAttempt(panel)) {
+        attempt->Answers.push_back(answer);
+        Touch();
+    }
+}
+
+void TRunModel::MarkNotApplicable(size_t panel, const QString& reason)
+{
+    if (TAttempt* attempt = RunningAttempt(panel)) {
+        attempt->NotApplicable = true;
+        attempt->NotApplicableReason = reason;
+        Touch();
+    }
+}
+
+void TRunModel::BeginAttempt(size_t panel, TStartedBy startedBy, const TAttemptOptions& options)
 {
     if (!FSession.Open || panel >= FPanels.size())
         return;
@@ -173,6 +190,7 @@ void TRunModel::BeginAttempt(size_t panel, TStartedBy startedBy)
     TAttempt attempt;
     attempt.Start = Now();
     attempt.StartedBy = startedBy;
+    attempt.Options = options;
     if (!FSession.Start.isValid())
         FSession.Start = attempt.Start;
     FSession.Attempts[panel].push_back(std::move(attempt));

@@ -3,7 +3,9 @@
 // signals; the results record and the programs that drive the whole station read it. QtCore only.
 #pragma once
 
+#include "BitCheck.h"
 #include "Measurement.h"
+#include "OperatorAnswer.h"
 #include "TestState.h"
 
 #include <QDateTime>
@@ -21,6 +23,11 @@ QString OutcomeName(TOutcome outcome);
 
 enum class TStartedBy : uint8_t { Single, TestAll };
 
+// The operator's options that decide what a test expects, as they stood when the attempt began.
+struct TAttemptOptions {
+    bool Halvecor = false; // the customer option box: pull-downs on DIO, 0-5 V DACs, no D/A Calibrate
+};
+
 struct TAttempt {
     QDateTime Start; // UTC
     QDateTime End;   // invalid while it runs
@@ -29,7 +36,11 @@ struct TAttempt {
     // The log as the panel showed it when the attempt ended; empty while it runs.
     QStringList Lines;
     std::vector<TMeasurement> Measurements;
+    std::vector<TBitCheck> BitChecks;
+    std::vector<TOperatorAnswer> Answers;
+    TAttemptOptions Options;
     bool NotApplicable = false; // the test said it does not apply
+    QString NotApplicableReason;
 };
 
 struct TTestAllRun {
@@ -106,11 +117,13 @@ public:
 
     // ---- The running test: land in its attempt, when one runs on the panel ----
     void Measure(size_t panel, const TMeasurement& measurement);
-    void MarkNotApplicable(size_t panel);
+    void CheckBits(size_t panel, const TBitCheck& check);
+    void Answered(size_t panel, const TOperatorAnswer& answer);
+    void MarkNotApplicable(size_t panel, const QString& reason);
 
     // ---- Attempts and Test All runs of the open session (outside one they are not kept) ----
-    // A test starts on a panel: the session's first test sets its start.
-    void BeginAttempt(size_t panel, TStartedBy startedBy);
+    // A test starts on a panel with the operator's options: the session's first test sets its start.
+    void BeginAttempt(size_t panel, TStartedBy startedBy, const TAttemptOptions& options = {});
     // The test returned: its outcome from the panel's state (Pass, NotApplicable, Fail; a test
     // that left its panel testing or untested is Interrupted).
     void EndAttempt(size_t panel);

@@ -32,7 +32,7 @@ void PlayAttempt(TRunModel& run, size_t panel, TPlay play, TStartedBy startedBy 
         run.SetState(panel, tsFail);
         break;
     case TPlay::NotApplicable:
-        run.MarkNotApplicable(panel);
+        run.MarkNotApplicable(panel, QStringLiteral("no DACs"));
         run.SetState(panel, tsPass);
         break;
     default: // returns still testing: nothing said how it ended
@@ -243,14 +243,14 @@ TEST(RunModelSession, NotApplicableAndFiguresLandInTheRunningAttemptOnly)
         run.BeginAttempt(1, TStartedBy::Single);
         run.Measure(1, figure);
         run.Measure(0, figure); // not the running test's panel
-        run.MarkNotApplicable(0);
+        run.MarkNotApplicable(0, QStringLiteral("no DACs"));
         if (c.MarkNotApplicable)
-            run.MarkNotApplicable(1);
+            run.MarkNotApplicable(1, QStringLiteral("no DACs"));
         run.SetState(1, c.Closing);
         run.EndAttempt(1);
         // After the attempt ended, nothing more lands in it.
         run.Measure(1, figure);
-        run.MarkNotApplicable(1);
+        run.MarkNotApplicable(1, QStringLiteral("no DACs"));
 
         const TAttempt& attempt = run.Session().Attempts[1].front();
         EXPECT_EQ(OutcomeName(attempt.Outcome), QString::fromLatin1(c.Outcome));
@@ -279,7 +279,7 @@ TEST(RunModelSession, EditsOutsideASessionAreForTheScreenAlone)
         run.SetState(0, tsTesting);
         run.Add(0, QStringLiteral("shown"));
         run.Measure(0, TMeasurement{});
-        run.MarkNotApplicable(0);
+        run.MarkNotApplicable(0, QStringLiteral("no DACs"));
         run.SetIdentity(QStringLiteral("Korvex-O16-64"), QStringLiteral("S1"));
         run.SetState(0, tsPass);
         run.EndAttempt(0);

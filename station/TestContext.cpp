@@ -13,11 +13,11 @@ void EndTest(TTestContext& ctx)
     ctx.ShowState(ctx.Failed ? tsFail : tsPass);
 }
 
-void NotApplicableExit(TTestContext& ctx)
+void NotApplicableExit(TTestContext& ctx, const QString& reason)
 {
     ctx.Clear();
     ctx.Add(QStringLiteral("This test does not apply."));
-    ctx.MarkNotApplicable();
+    ctx.MarkNotApplicable(reason);
     ctx.ShowState(tsPass);
 }
 

@@ -3,8 +3,10 @@
 // bind a scripted one. QtCore only: a procedure never sees a widget.
 #pragma once
 
+#include "BitCheck.h"
 #include "Board.h"
 #include "Measurement.h"
+#include "OperatorAnswer.h"
 #include "TestState.h"
 #include "devicelib/KorvexCodes.h"
 
@@ -80,8 +82,12 @@ public:
     // ---- What the run keeps of the test beyond its log ----
     // A figure the test judged (the log line that shows it is added as before).
     virtual void Measure(const TMeasurement& measurement) { (void)measurement; }
-    // The test does not apply to the connected board (it shows PASS; the run knows better).
-    virtual void MarkNotApplicable() { }
+    // Lines the test read against the levels it expected (its lines say the same in text).
+    virtual void CheckBits(const TBitCheck& check) { (void)check; }
+    // The operator's answer that the result rests on.
+    virtual void Answered(const TOperatorAnswer& answer) { (void)answer; }
+    // The test does not apply to the connected board (it shows PASS; the run knows better), and why.
+    virtual void MarkNotApplicable(const QString& reason) { (void)reason; }
 
     // Set by any failed check or library error of the running test.
     bool Failed = false;
@@ -99,8 +105,9 @@ using TTestProcedure = std::function<void(TTestContext&, const TBoard&)>;
 void BeginTest(TTestContext& ctx);
 // Closes the frame: PASS unless something failed. Closing lines are the test's own, added before.
 void EndTest(TTestContext& ctx);
-// A test that does not apply to the connected board: one line, and it counts as passed.
-void NotApplicableExit(TTestContext& ctx);
+// A test that does not apply to the connected board: one line, and it counts as passed. The reason
+// is for the record; the panel shows the one line alone.
+void NotApplicableExit(TTestContext& ctx, const QString& reason);
 // Returns once the tick counter has reached due, sleeping until then. Ticks compare modulo 2^32
 // (the difference read as a signed 32-bit number), so a counter that wraps keeps the schedule.
 void WaitForTick(TTestContext& ctx, uint32_t due);

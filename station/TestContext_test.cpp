@@ -38,10 +38,11 @@ TEST(TestFrame, NotApplicableReplacesTheLogAndPasses)
     TScriptedContext ctx;
     ctx.Add(QStringLiteral("old"));
     ctx.Failed = true;
-    NotApplicableExit(ctx);
+    NotApplicableExit(ctx, QStringLiteral("the board has no DACs"));
     EXPECT_EQ(ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
     EXPECT_EQ(ctx.States, std::vector<TTestState>{tsPass});
     EXPECT_TRUE(ctx.NotApplicable) << "the run must know the PASS is no test";
+    EXPECT_EQ(ctx.NotApplicableReason, QStringLiteral("the board has no DACs")) << "the record says why";
 }
 
 struct TWaitCase {

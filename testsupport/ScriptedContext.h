@@ -45,9 +45,13 @@ public:
 
     QString Caption;
 
-    // Every figure the test reported, in order, and whether it said it does not apply.
+    // Every figure, bit check and decisive answer the test reported, in order, and whether (and
+    // why) it said it does not apply.
     std::vector<TMeasurement> Measurements;
+    std::vector<TBitCheck> BitChecks;
+    std::vector<TOperatorAnswer> Answers;
     bool NotApplicable = false;
+    QString NotApplicableReason;
 
     // A fake millisecond clock: it moves only when the test sleeps (by the time slept) or when
     // the test script moves it (a slow library call). Start it just below 2^32 to wrap it.
@@ -70,7 +74,13 @@ public:
     TBarcodeScan ScanBarcode(KorvexHandle handle) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
     void Measure(const TMeasurement& measurement) override { Measurements.push_back(measurement); }
-    void MarkNotApplicable() override { NotApplicable = true; }
+    void CheckBits(const TBitCheck& check) override { BitChecks.push_back(check); }
+    void Answered(const TOperatorAnswer& answer) override { Answers.push_back(answer); }
+    void MarkNotApplicable(const QString& reason) override
+    {
+        NotApplicable = true;
+        NotApplicableReason = reason;
+    }
     uint32_t TickCount() override { return Tick; }
     void Sleep(uint32_t ms) override;
 };

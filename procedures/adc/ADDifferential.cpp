@@ -9,7 +9,7 @@
 void ADDifferentialTest(TTestContext& ctx, const TBoard& board)
 {
     if (!board.DifferentialApplies) {
-        NotApplicableExit(ctx);
+        NotApplicableExit(ctx, QStringLiteral("the board's 32-channel submuxes have no differential inputs"));
         return;
     }
     BeginTest(ctx);

@@ -98,6 +98,40 @@ TEST_F(InputMeasurements, EdgeOfTheWindowAndAReadingThatIsNoNumber)
     EXPECT_TRUE(std::isnan(nan.Value));
 }
 
+// The checks are made in single precision: a figure and its limits are the decimals of the floats
+// judged with («0.01», not the widened «0.009999999776482582»), the window worked out in float.
+TEST_F(InputMeasurements, LimitsAndReadingsAreTheDecimalsTheTestJudgesWith)
+{
+    struct TCase {
+        const char* Name;
+        void (*Test)(TTestContext&, const TBoard&);
+        size_t Figure; // its index among the test's figures
+        double Reading;
+        double Value;
+        double Low;
+        double High;
+    };
+    const TCase cases[] = {
+        {"SE Ground, channel 0", ADSEGroundTest, 0, 0.0012, 0.0012, -0.01, 0.01},
+        {"SE Unipolar, channel 3", ADSEUnipolarTest, 3, 2.05, 2.05, 1.7, 2.3},
+        {"SE Unipolar, channel 15", ADSEUnipolarTest, 15, 10.05, 10.05, 9.7, 10.3},
+        {"SE Bipolar, channel 15", ADSEBipolarTest, 15, -9.9, -9.9, -10.3, -9.7},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ctx = TScriptedContext();
+        Board.ChannelCount = 16;
+        Reading = [&c](int32_t) { return c.Reading; };
+        c.Test(Ctx, Board);
+        ASSERT_GT(Ctx.Measurements.size(), c.Figure);
+        const TMeasurement& m = Ctx.Measurements[c.Figure];
+        EXPECT_EQ(m.Value, c.Value);
+        EXPECT_EQ(m.Low, c.Low);
+        EXPECT_EQ(m.High, c.High);
+        EXPECT_TRUE(m.Pass);
+    }
+}
+
 TEST_F(InputMeasurements, ChecksThatNeverReadReportNothing)
 {
     struct TCase {

@@ -239,7 +239,8 @@ bool TDacCalibration::MidCountsFit(const std::array<bool, DacCount>& bipolar, co
 void DACalibrateTest(TTestContext& ctx, const TBoard& board)
 {
     if (ctx.HalvecorChecked()) {
-        NotApplicableExit(ctx);
+        // On a board with DACs the record must say why they were not calibrated.
+        NotApplicableExit(ctx, QStringLiteral("the Halvecor option is checked"));
         return;
     }
     if (!DacTestApplies(ctx, board))

@@ -619,16 +619,19 @@ TEST_F(DACalibrate, WhenItDoesNotApplyOrCannotRunItTouchesNothing)
         int32_t Channels;
         QStringList Lines;
         std::vector<TTestState> States;
+        QString Reason; // why it does not apply, for the record
     };
     const TCase cases[] = {
-        {"customer option", true, true, 64, {"This test does not apply."}, {tsPass}},
-        {"no DACs", false, false, 64, {"This test does not apply."}, {tsPass}},
+        // The board has DACs: only the reason tells a reader why they were not calibrated.
+        {"customer option", true, true, 64, {"This test does not apply."}, {tsPass}, "the Halvecor option is checked"},
+        {"no DACs", false, false, 64, {"This test does not apply."}, {tsPass}, "the board has no DACs"},
         {"profile with no inputs",
          false,
          true,
          0,
          {"Error: The board reports 0 input channels; DACs 0-3 are read on inputs 0-3.", Failed},
-         {tsTesting, tsFail}},
+         {tsTesting, tsFail},
+         {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -644,6 +647,7 @@ TEST_F(DACalibrate, WhenItDoesNotApplyOrCannotRunItTouchesNothing)
         // Nothing was judged; only a test that does not apply says so.
         EXPECT_TRUE(ctx.Measurements.empty());
         EXPECT_EQ(ctx.NotApplicable, c.States == std::vector<TTestState>{tsPass});
+        EXPECT_EQ(ctx.NotApplicableReason, c.Reason);
     }
 }
 

@@ -9,6 +9,18 @@ namespace {
 constexpr uint16_t RampStep = 5461;   // counts a step; twelve steps span the range
 constexpr uint32_t RampPeriodMs = 83; // a step is due every 83 ms after the start
 
+QString AnswerName(int32_t result)
+{
+    switch (result) {
+    case TPendingQuestion::IdYes:
+        return QStringLiteral("Yes");
+    case TPendingQuestion::IdNo:
+        return QStringLiteral("No");
+    default:
+        return QStringLiteral("None"); // no box could be shown
+    }
+}
+
 } // namespace
 
 void DARampTest(TTestContext& ctx, const TBoard& board)
@@ -18,10 +30,11 @@ void DARampTest(TTestContext& ctx, const TBoard& board)
     BeginTest(ctx);
     board.Drv.DAC_Enable(board.DeviceHandle);
 
+    const QString title = QStringLiteral("Scope Check");
     std::unique_ptr<TPendingQuestion> question = ctx.AskYesNoLater(
         QStringLiteral("Look at the DACs on a scope. DACs 0 & 2 should be producing rising steps and DACs 1 & 3 "
                        "falling steps. Timing may be rough. Are they both monotonic?"),
-        QStringLiteral("Scope Check"));
+        title);
 
     uint32_t error = 0;
     uint16_t level = 0;
@@ -48,6 +61,9 @@ void DARampTest(TTestContext& ctx, const TBoard& board)
         }
     }
 
+    // The tester's judgement is the result: the record keeps it.
+    if (answered)
+        ctx.Answered(TOperatorAnswer{title, AnswerName(question->AskResult()), {}});
     if (!answered)
         ctx.Fail(QStringLiteral("Fail: The station closed before the tester answered."));
     else if (question->AskResult() != TPendingQuestion::IdYes)

@@ -141,38 +141,43 @@ struct TAnswerCase {
     std::vector<uint32_t> StepStatus;
     QStringList Lines;
     TTestState State;
+    const char* Recorded; // the answer the attempt keeps
 };
 
 TEST_F(DARamp, TheAnswerAndTheOutputErrorsDecideTheResult)
 {
     const TAnswerCase cases[] = {
-        {"Yes at once", 1, TPendingQuestion::IdYes, {}, {}, tsPass},
-        {"No", 3, TPendingQuestion::IdNo, {}, {"Fail: Tester reported at least one DAC bad."}, tsFail},
-        {"box that could not be shown", 1, 0, {}, {"Fail: Tester reported at least one DAC bad."}, tsFail},
+        {"Yes at once", 1, TPendingQuestion::IdYes, {}, {}, tsPass, "Yes"},
+        {"No", 3, TPendingQuestion::IdNo, {}, {"Fail: Tester reported at least one DAC bad."}, tsFail, "No"},
+        {"box that could not be shown", 1, 0, {}, {"Fail: Tester reported at least one DAC bad."}, tsFail, "None"},
         {"every output failing, Yes",
          4,
          TPendingQuestion::IdYes,
          {5},
          {"Fail: DAC_OutputCounts returned error 5."},
-         tsFail},
+         tsFail,
+         "Yes"},
         {"first error reported, ramp goes on",
          6,
          TPendingQuestion::IdYes,
          {0, 0, 7, 0, 9},
          {"Fail: DAC_OutputCounts returned error 7."},
-         tsFail},
+         tsFail,
+         "Yes"},
         {"error with the top bit set",
          2,
          TPendingQuestion::IdYes,
          {0xFFFFFFFFu},
          {"Fail: DAC_OutputCounts returned error 4294967295."},
-         tsFail},
+         tsFail,
+         "Yes"},
         {"No and an error: both lines in order",
          2,
          TPendingQuestion::IdNo,
          {3},
          {"Fail: Tester reported at least one DAC bad.", "Fail: DAC_OutputCounts returned error 3."},
-         tsFail},
+         tsFail,
+         "No"},
     };
     for (const TAnswerCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -181,10 +186,16 @@ TEST_F(DARamp, TheAnswerAndTheOutputErrorsDecideTheResult)
         AnswerAfter(c.Steps, c.Answer);
         Ctx.Add(QStringLiteral("from the last run"));
         Ctx.States.clear();
+        Ctx.Answers.clear();
         DARampTest(Ctx, Board);
         EXPECT_EQ(Steps.size(), static_cast<size_t>(c.Steps));
         EXPECT_EQ(Ctx.Lines, c.Lines);
         EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, c.State}));
+        // The tester's answer goes with the attempt, whatever the outputs did.
+        ASSERT_EQ(Ctx.Answers.size(), 1u);
+        EXPECT_EQ(Ctx.Answers[0].Question, QStringLiteral("Scope Check"));
+        EXPECT_EQ(Ctx.Answers[0].Answer, QLatin1String(c.Recorded));
+        EXPECT_EQ(Ctx.Answers[0].Choices, QStringList());
     }
 }
 
@@ -215,6 +226,7 @@ TEST_F(DARamp, StationClosingStopsTheRampWithAFailure)
         EXPECT_EQ(Steps.size(), 3u);
         EXPECT_EQ(Ctx.Lines, QStringList{QStringLiteral("Fail: The station closed before the tester answered.")});
         EXPECT_EQ(Ctx.State(), tsFail);
+        EXPECT_TRUE(Ctx.Answers.empty()) << "no answer of the tester's is recorded";
     }
 }
 

@@ -14,10 +14,19 @@ void DARangesTest(TTestContext& ctx, const TBoard& board)
 
     std::array<int, DacCount> ranges{};
     ranges.fill(DacRangeHalvecor);
-    if (!ctx.HalvecorChecked() && !ctx.AskDacRanges(ranges)) {
-        ctx.Fail(QStringLiteral("D/A Ranges: Cancelled by user."));
-        EndTest(ctx);
-        return;
+    if (!ctx.HalvecorChecked()) {
+        // The dialog's caption; the ranges the operator chose are what the board records.
+        TOperatorAnswer answer{QStringLiteral("DAC Range(s)"), QStringLiteral("OK"), {}};
+        if (!ctx.AskDacRanges(ranges)) {
+            answer.Answer = QStringLiteral("Closed");
+            ctx.Answered(answer);
+            ctx.Fail(QStringLiteral("D/A Ranges: Cancelled by user."));
+            EndTest(ctx);
+            return;
+        }
+        for (const int range : ranges)
+            answer.Choices << (IsDacRangeIndex(range) ? DacRangeText(range) : QStringLiteral("index %1").arg(range));
+        ctx.Answered(answer);
     }
     for (int dac = 0; dac < DacCount; ++dac) {
         if (!IsDacRangeIndex(ranges[static_cast<size_t>(dac)])) {

@@ -50,6 +50,8 @@ struct TRangesCase {
     QStringList Lines;
     std::vector<std::string> Calls;
     TTestState State;
+    const char* Recorded = nullptr; // the dialog's answer the attempt keeps; none without a dialog
+    QStringList Choices = {};
 };
 
 TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
@@ -70,7 +72,9 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
          1,
          {"Writing All DACs: ±10 V", "D/A Ranges: Passed"},
          {Record(-1, CodePm10)},
-         tsPass},
+         tsPass,
+         "OK",
+         {"±10 V", "±10 V", "±10 V", "±10 V"}},
         {"all rows changed alike",
          false,
          std::array{1, 1, 1, 1},
@@ -78,7 +82,9 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
          1,
          {"Writing All DACs: ±5 V", "D/A Ranges: Passed"},
          {Record(-1, CodePm5)},
-         tsPass},
+         tsPass,
+         "OK",
+         {"±5 V", "±5 V", "±5 V", "±5 V"}},
         {"rows differing",
          false,
          std::array{2, 1, 2, 2},
@@ -87,7 +93,9 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
          {"Writing DAC 0: 0-10 V", "Writing DAC 1: ±5 V", "Writing DAC 2: 0-10 V", "Writing DAC 3: 0-10 V",
           "D/A Ranges: Passed"},
          {Record(0, Code0To10), Record(1, CodePm5), Record(2, Code0To10), Record(3, Code0To10)},
-         tsPass},
+         tsPass,
+         "OK",
+         {"0-10 V", "±5 V", "0-10 V", "0-10 V"}},
         {"two DACs failing: all written, the first error reported",
          false,
          std::array{0, 1, 2, 3},
@@ -96,7 +104,9 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
          {"Writing DAC 0: 0-5 V", "Writing DAC 1: ±5 V", "Writing DAC 2: 0-10 V", "Writing DAC 3: ±10 V",
           "D/A Ranges: Error 7 from DAC_RecordRange."},
          {Record(0, Code0To5), Record(1, CodePm5), Record(2, Code0To10), Record(3, CodePm10)},
-         tsFail},
+         tsFail,
+         "OK",
+         {"0-5 V", "±5 V", "0-10 V", "±10 V"}},
         {"only the last DAC failing",
          false,
          std::array{0, 0, 0, 1},
@@ -105,7 +115,9 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
          {"Writing DAC 0: 0-5 V", "Writing DAC 1: 0-5 V", "Writing DAC 2: 0-5 V", "Writing DAC 3: ±5 V",
           "D/A Ranges: Error 2 from DAC_RecordRange."},
          {Record(0, Code0To5), Record(1, Code0To5), Record(2, Code0To5), Record(3, CodePm5)},
-         tsFail},
+         tsFail,
+         "OK",
+         {"0-5 V", "0-5 V", "0-5 V", "±5 V"}},
         {"error with the top bit set reads unsigned",
          true,
          std::nullopt,
@@ -114,7 +126,15 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
          {"Writing All DACs: 0-5 V", "D/A Ranges: Error 2147483653 from DAC_RecordRange."},
          {Record(-1, Code0To5)},
          tsFail},
-        {"dialog closed without OK", false, std::nullopt, {}, 1, {"D/A Ranges: Cancelled by user."}, {}, tsFail},
+        {"dialog closed without OK",
+         false,
+         std::nullopt,
+         {},
+         1,
+         {"D/A Ranges: Cancelled by user."},
+         {},
+         tsFail,
+         "Closed"},
         {"a row without a range never reaches the board",
          false,
          std::array{0, -1, 0, 0},
@@ -122,7 +142,9 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
          1,
          {"D/A Ranges: No range chosen for DAC 1."},
          {},
-         tsFail},
+         tsFail,
+         "OK",
+         {"0-5 V", "index -1", "0-5 V", "0-5 V"}},
     };
     for (const TRangesCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -145,6 +167,14 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
         EXPECT_EQ(ctx.RangeDialogs, c.Dialogs);
         EXPECT_EQ(ctx.States, (std::vector<TTestState>{tsTesting, c.State}));
         EXPECT_EQ(ctx.MessagePumps, 1);
+        if (!c.Recorded) {
+            EXPECT_TRUE(ctx.Answers.empty());
+            continue;
+        }
+        ASSERT_EQ(ctx.Answers.size(), 1u);
+        EXPECT_EQ(ctx.Answers[0].Question, QStringLiteral("DAC Range(s)"));
+        EXPECT_EQ(ctx.Answers[0].Answer, QLatin1String(c.Recorded));
+        EXPECT_EQ(ctx.Answers[0].Choices, c.Choices);
     }
 }
 

@@ -10,6 +10,6 @@ bool DacTestApplies(TTestContext& ctx, const TBoard& board)
         EndTest(ctx);
         return false;
     }
-    NotApplicableExit(ctx);
+    NotApplicableExit(ctx, QStringLiteral("the board has no DACs"));
     return false;
 }

@@ -66,6 +66,7 @@ void TLoopbackRun::LoopbackPass(const QString& name, uint32_t readMask, TDirecti
             ++failures;
             highErrors |= got & ~v;
             lowErrors |= v & ~got;
+            FCtx.CheckBits(TBitCheck{name, 8, 0xFF, v, got});
             FCtx.Fail(QStringLiteral("\t%1: expected %2, got %3").arg(name, HexText(v, 2), HexText(got, 2)));
         }
         FCtx.ProcessMessages();
@@ -100,6 +101,8 @@ void TLoopbackRun::TestUserDioBit(int bit)
         return;
     value &= UserDioTestedBits;
     if (value != UserDioTestedBits) {
+        FCtx.CheckBits(
+            TBitCheck{QStringLiteral("user DIO bit %1 set").arg(bit), 8, UserDioTestedBits, UserDioTestedBits, value});
         ++FOverallFailures;
         FUserDioFailed = true;
         FCtx.Fail(QStringLiteral("\tData mismatch setting user DIO bit %1: expected %2, got %3.")
@@ -112,6 +115,7 @@ void TLoopbackRun::TestUserDioBit(int bit)
         return;
     value &= UserDioTestedBits;
     if (value != 0) {
+        FCtx.CheckBits(TBitCheck{QStringLiteral("user DIO bit %1 cleared").arg(bit), 8, UserDioTestedBits, 0, value});
         ++FOverallFailures;
         FUserDioFailed = true;
         FCtx.Fail(QStringLiteral("\tData mismatch clearing user DIO bit %1: expected %2, got %3.")

@@ -99,6 +99,15 @@ TEST_F(DIOLoopback, OneWrongReadIsLoggedCountedAndTabulated)
                            "\tUser DIO: Passed", "", "\tErrors By Read Bit", "Dir    01234567", "A to B 1_______",
                            "B to A ________", "", "\tOverall: 1 Failures", Solder, "\tDIO Loopback: Failed"}));
     EXPECT_EQ(Ctx.State(), tsFail);
+    // The mismatch as data: the byte written and the byte read, bit by bit.
+    ASSERT_EQ(Ctx.BitChecks.size(), 1u);
+    const TBitCheck& check = Ctx.BitChecks[0];
+    EXPECT_EQ(check.Name, QStringLiteral("A to B"));
+    EXPECT_EQ(check.Bits, 8);
+    EXPECT_EQ(check.Examined, 0xFFu);
+    EXPECT_EQ(check.Expected, 0x04u);
+    EXPECT_EQ(check.Read, 0x05u);
+    EXPECT_FALSE(check.Pass());
 }
 
 TEST_F(DIOLoopback, StuckLineFailsHalfTheValuesEachWayInItsColumn)
@@ -153,6 +162,12 @@ TEST_F(DIOLoopback, UserDioMismatchAloneCountsButDrawsNoTable)
         const char* Name;
         std::function<uint8_t(uint8_t)> Fault;
         QStringList Lines;
+        struct TCheck {
+            const char* Name;
+            uint32_t Expected;
+            uint32_t Read; // the judged bits
+        };
+        std::vector<TCheck> Checks;
     };
     const TCase cases[] = {
         {"tied bits stuck low",
@@ -160,20 +175,37 @@ TEST_F(DIOLoopback, UserDioMismatchAloneCountsButDrawsNoTable)
          {"\tData mismatch setting user DIO bit 0: expected 83, got 00.",
           "\tData mismatch setting user DIO bit 1: expected 83, got 00.",
           "\tData mismatch setting user DIO bit 7: expected 83, got 00.", "\tUser DIO: Failed", "",
-          "\tOverall: 3 Failures", Solder}},
+          "\tOverall: 3 Failures", Solder},
+         {{"user DIO bit 0 set", 0x83, 0x00}, {"user DIO bit 1 set", 0x83, 0x00}, {"user DIO bit 7 set", 0x83, 0x00}}},
         {"bits 1-6 read high, only bit 1 of them examined",
          [](uint8_t good) { return static_cast<uint8_t>(good | 0x7E); },
          {"\tData mismatch clearing user DIO bit 0: expected 00, got 02.",
           "\tData mismatch clearing user DIO bit 1: expected 00, got 02.",
           "\tData mismatch clearing user DIO bit 7: expected 00, got 02.", "\tUser DIO: Failed", "",
-          "\tOverall: 3 Failures", Solder}},
+          "\tOverall: 3 Failures", Solder},
+         {{"user DIO bit 0 cleared", 0x00, 0x02},
+          {"user DIO bit 1 cleared", 0x00, 0x02},
+          {"user DIO bit 7 cleared", 0x00, 0x02}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Dio.UserFault = c.Fault;
         QStringList expected{"\tA to B: Passed", "", "\tB to A: Passed", ""};
         expected << c.Lines << "\tDIO Loopback: Failed";
+        Ctx.BitChecks.clear();
         EXPECT_EQ(Run(), expected);
+        // Each mismatch line as data: bits 0, 1 and 7 judged, the byte as read.
+        ASSERT_EQ(Ctx.BitChecks.size(), c.Checks.size());
+        for (size_t i = 0; i < c.Checks.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TBitCheck& check = Ctx.BitChecks[i];
+            EXPECT_EQ(check.Name, QLatin1String(c.Checks[i].Name));
+            EXPECT_EQ(check.Bits, 8);
+            EXPECT_EQ(check.Examined, 0x83u);
+            EXPECT_EQ(check.Expected, c.Checks[i].Expected);
+            EXPECT_EQ(check.Read & 0x83u, c.Checks[i].Read);
+            EXPECT_FALSE(check.Pass());
+        }
     }
 }
 

@@ -6,6 +6,9 @@
 #include "devicelib/KorvexCodes.h"
 #include "station/CallStatus.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace {
 
 constexpr uint32_t PullUpWord = 0xFFFF;
@@ -32,6 +35,11 @@ void CheckPulls(TTestContext& ctx, uint32_t word, uint8_t user)
     const uint8_t expectedUser = expected & UserDioTestedBits;
     const bool wordWrong = word != expected;
     const bool userWrong = user != expectedUser;
+    // The whole word is compared: a line above bit 15 that reads high shows in the data too.
+    const int wordBits = std::max(16, static_cast<int>(std::bit_width(word)));
+    const uint32_t wordMask = wordBits >= 32 ? ~0u : (1u << wordBits) - 1;
+    ctx.CheckBits(TBitCheck{QStringLiteral("DIO lines"), wordBits, wordMask, expected, word});
+    ctx.CheckBits(TBitCheck{QStringLiteral("user DIO"), 8, UserDioTestedBits, expectedUser, user});
     if (wordWrong)
         ctx.Fail(QStringLiteral("\tExpected %1, got %2").arg(HexText(expected, 4), HexText(word, 4)));
     if (userWrong)

@@ -99,6 +99,54 @@ TEST_F(DIOPullup, ReadingsAgainstTheExpectedPullsGiveMismatchLinesAndHints)
     }
 }
 
+// The two readings as data, bit by bit, passing or not: what the record keeps beside the lines.
+TEST_F(DIOPullup, BothReadingsAreKeptBitByBit)
+{
+    struct TCase {
+        const char* Name;
+        bool Halvecor;
+        uint32_t Word;
+        uint8_t User;
+        int WordBits;
+        uint32_t ExpectedWord;
+        uint8_t ExpectedUser;
+        bool WordPass;
+        bool UserPass;
+    };
+    const TCase cases[] = {
+        {"pull-ups", false, 0xFFFF, 0x83, 16, 0xFFFF, 0x83, true, true},
+        {"pull-downs", true, 0x0000, 0x00, 16, 0x0000, 0x00, true, true},
+        {"one line low", false, 0xF7FF, 0x83, 16, 0xFFFF, 0x83, false, true},
+        {"user bit 7 missing, bits 2-6 not judged", false, 0xFFFF, 0x7F, 16, 0xFFFF, 0x83, true, false},
+        {"lines above 15 set: the whole word", false, 0xAFFFF, 0x83, 20, 0xFFFF, 0x83, false, true},
+        {"every bit set", true, 0xFFFFFFFF, 0x00, 32, 0x0000, 0x00, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ctx.BitChecks.clear();
+        Ctx.Halvecor = c.Halvecor;
+        Dio.Undriven = c.Word;
+        Dio.UserUndriven = c.User;
+        Run();
+        ASSERT_EQ(Ctx.BitChecks.size(), 2u);
+        const TBitCheck& word = Ctx.BitChecks[0];
+        EXPECT_EQ(word.Name, QStringLiteral("DIO lines"));
+        EXPECT_EQ(word.Bits, c.WordBits);
+        EXPECT_EQ(word.Examined, c.WordBits == 32 ? 0xFFFFFFFFu : (1u << c.WordBits) - 1);
+        EXPECT_EQ(word.Expected, c.ExpectedWord);
+        EXPECT_EQ(word.Read, c.Word);
+        EXPECT_EQ(word.Pass(), c.WordPass);
+        const TBitCheck& user = Ctx.BitChecks[1];
+        EXPECT_EQ(user.Name, QStringLiteral("user DIO"));
+        EXPECT_EQ(user.Bits, 8);
+        EXPECT_EQ(user.Examined, 0x83u);
+        EXPECT_EQ(user.Expected, c.ExpectedUser);
+        EXPECT_EQ(user.Read & user.Examined, c.User & 0x83u);
+        EXPECT_EQ(user.Pass(), c.UserPass);
+        EXPECT_EQ(Ctx.State(), c.WordPass && c.UserPass ? tsPass : tsFail);
+    }
+}
+
 TEST(DIOPullupErrors, FailedCallEndsTheTestWithItsLineAndNoLaterCall)
 {
     struct TCase {
