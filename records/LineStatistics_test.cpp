@@ -43,7 +43,7 @@ const TStatCase StatCases[] = {
     {"LowOnly", {1, 2, 3, 4, 5}, 0, None, 5, 3, 1.581138830, 1, 5, 0.632455532, ""},
     {"NoLimits", {1, 2, 3, 4, 5}, None, None, 5, 3, 1.581138830, 1, 5, std::nullopt, "no limits"},
     // Σ(v-5)² = 32, σ² = 32/7, 3σ = 6.414269806; nearer the high side: (10-5)/3σ
-    {"NearerHigh", {2, 4, 4, 4, 5, 5, 7, 9}, -2, 10, 8, 5, 2.138089935, 2, 9, 0.779513, ""},
+    {"NearerHigh", {2, 4, 4, 4, 5, 5, 7, 9}, -2, 10, 8, 5, 2.138089935, 2, 9, 0.779511956, ""},
     // An unreadable value is no value: n = 2, σ = sqrt(2)
     {"UnreadableLeftOut", {1, None, 3}, 0, 4, 2, 2, 1.414213562, 1, 3, 0.471404521, ""},
     // Far from zero: the deviations, not the squares of the values, keep σ exact.
