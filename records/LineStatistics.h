@@ -38,11 +38,11 @@ struct TYieldSession {
 };
 
 struct TDayYield {
-    QString Day;          // yyyy-MM-dd
-    int Boards = 0;       // boards whose first judged session was that day
-    int FirstPassed = 0;  // of those, the first judged session passed
-    int FinalPassed = 0;  // of those, the last judged session passed
-    int Unfinished = 0;   // sessions that day that ended without a verdict (apart, not failures)
+    QString Day;         // yyyy-MM-dd
+    int Boards = 0;      // boards whose first judged session was that day
+    int FirstPassed = 0; // of those, the first judged session passed
+    int FinalPassed = 0; // of those, the last judged session passed
+    int Unfinished = 0;  // sessions that day that ended without a verdict (apart, not failures)
 };
 
 // A board is its serial, else its host. Only sessions with a verdict of PASS or FAIL judge it: the

@@ -85,6 +85,8 @@ QString Percent(const TYield& y)
     return y.Counted == 0 ? QString() : QString::number(100.0 * y.FirstPassed / y.Counted, 'f', 1);
 }
 
+} // namespace
+
 QString CsvField(const QString& text)
 {
     // A spreadsheet takes a cell that begins with one of these for a formula and runs it: a scanned
@@ -104,6 +106,8 @@ QString CsvLine(const QStringList& fields)
         quoted << CsvField(field);
     return quoted.join(u',') + QStringLiteral("\r\n");
 }
+
+namespace {
 
 const QString Usage
     = QStringLiteral("Usage: korvextest-records DIR [--csv]\n"

@@ -1,0 +1,20 @@
+// korvextest-records report: a static site that opens from disk, with no network and no server:
+// a page per board session and index.html, the line report. QtCore only.
+#pragma once
+
+#include "ReportRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+struct TReportWritten {
+    QStringList BoardPages; // relative to the output folder, in order of start
+    QStringList Warnings;   // files named and skipped
+    QString Error;          // the site could not be written: nothing else is reliable
+};
+
+// Writes the folder's sessions into out (made when missing).
+TReportWritten WriteReportSite(const TReportFolder& folder, const QString& out);
+
+// One session's page, as WriteReportSite writes it.
+QString BoardPageHtml(const TReportSession& session);
