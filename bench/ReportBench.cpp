@@ -131,6 +131,7 @@ TChild RunChild(const QString& program, const QStringList& arguments)
     argv.push_back(nullptr);
     QElapsedTimer timer;
     timer.start();
+    std::fflush(stdout); // the child must not print what the parent has buffered
     const pid_t pid = fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);

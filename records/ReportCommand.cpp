@@ -120,11 +120,10 @@ int ReportCommand(const QStringList& arguments, QIODevice& output, QString& erro
         errors = QStringLiteral("korvextest-records: cannot read the folder %1\n").arg(QDir::toNativeSeparators(dir));
         return 1;
     }
-    const TReportFolder records = IndexRecords(dir, filter);
-    QStringList warnings = records.Warnings;
+    QStringList warnings;
     int status = 0;
     if (report) {
-        const TReportWritten written = WriteReportSite(records, out);
+        const TReportWritten written = WriteReportSite(dir, filter, out);
         warnings = written.Warnings;
         if (!written.Error.isEmpty()) {
             errors += QStringLiteral("korvextest-records: %1\n").arg(written.Error);
@@ -133,6 +132,8 @@ int ReportCommand(const QStringList& arguments, QIODevice& output, QString& erro
             status = 1;
         }
     } else {
+        const TReportFolder records = IndexRecords(dir, filter);
+        warnings = records.Warnings;
         WriteMeasurementsCsv(records, output, warnings);
     }
     QString named;

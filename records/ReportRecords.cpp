@@ -50,6 +50,16 @@ bool ReadObject(const QString& path, QByteArray& bytes, QJsonObject& object, QSt
     return true;
 }
 
+QStringList RecordPaths(const QString& dir)
+{
+    QDirIterator it(dir, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    return paths;
+}
+
 bool Passes(const TReportFilter& filter, const QJsonObject& record)
 {
     const QString start = record.value(QStringLiteral("start")).toString();
@@ -72,11 +82,7 @@ bool Passes(const TReportFilter& filter, const QJsonObject& record)
 TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter)
 {
     TReportFolder folder;
-    QDirIterator it(dir, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList paths;
-    while (it.hasNext())
-        paths << it.next();
-    paths.sort();
+    const QStringList paths = RecordPaths(dir);
     struct TFound {
         TReportFile File;
         QString Start;
@@ -113,14 +119,13 @@ TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter)
     return folder;
 }
 
-bool ReadReportSession(const TReportFile& file, TReportSession& session, QString& why)
+namespace {
+
+void SessionFromRecord(const QJsonObject& record, const QString& shown, const QByteArray& bytes,
+                       TReportSession& session)
 {
-    QByteArray bytes;
-    QJsonObject record;
-    if (!ReadObject(file.Path, bytes, record, why))
-        return false;
     session = {};
-    session.Shown = file.Shown;
+    session.Shown = shown;
     session.Sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     const auto text = [](const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); };
     session.RunId = text(record, "runId");
@@ -137,6 +142,7 @@ bool ReadReportSession(const TReportFile& file, TReportSession& session, QString
     session.Serial = text(board, "serial");
     session.Channels = board.value(QStringLiteral("profile")).toObject().value(QStringLiteral("channels")).toInt();
     session.Start = text(record, "start");
+    session.LastUpdate = text(record, "lastUpdate");
     session.End = text(record, "end");
     session.Complete = record.value(QStringLiteral("complete")).toBool();
     // A record left open was cut short (the station killed or the power gone): never a verdict.
@@ -159,7 +165,38 @@ bool ReadReportSession(const TReportFile& file, TReportSession& session, QString
         }
         session.Tests.push_back(std::move(rt));
     }
+}
+
+} // namespace
+
+bool ReadReportSession(const TReportFile& file, TReportSession& session, QString& why)
+{
+    QByteArray bytes;
+    QJsonObject record;
+    if (!ReadObject(file.Path, bytes, record, why))
+        return false;
+    SessionFromRecord(record, file.Shown, bytes, session);
     return true;
+}
+
+void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
+                    const std::function<void(const TReportSession&)>& visit)
+{
+    TReportSession session;
+    for (const QString& path : RecordPaths(dir)) {
+        const QString shown = QDir(dir).relativeFilePath(path);
+        QByteArray bytes;
+        QJsonObject record;
+        QString why;
+        if (!ReadObject(path, bytes, record, why)) {
+            warnings << QStringLiteral("%1: skipped, %2").arg(shown, why);
+            continue;
+        }
+        if (!Passes(filter, record))
+            continue;
+        SessionFromRecord(record, shown, bytes, session);
+        visit(session);
+    }
 }
 
 QString BoardOf(const TReportSession& session)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct TReportMeasurement {
@@ -44,6 +45,7 @@ struct TReportSession {
     QString Serial;
     int Channels = 0;
     QString Start;
+    QString LastUpdate;
     QString End;
     bool Complete = false;
     QString Verdict; // the record's, or INTERRUPTED for a session that did not end
@@ -74,6 +76,12 @@ TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter);
 
 // One record in full; false (and why) when it is not a KorvexTest record.
 bool ReadReportSession(const TReportFile& file, TReportSession& session, QString& why);
+
+// Every record under dir that passes the filter, each file read once, in the order of their names;
+// a session written twice (renamed) is visited twice, its LastUpdate telling which is later. Files
+// that are no record add to warnings.
+void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
+                    const std::function<void(const TReportSession&)>& visit);
 
 // A board: its serial, else its host.
 QString BoardOf(const TReportSession& session);

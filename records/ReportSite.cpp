@@ -335,50 +335,76 @@ QString BoardPageHtml(const TReportSession& s)
     return Page(QStringLiteral("%1 %2").arg(board, s.Verdict), body);
 }
 
-TReportWritten WriteReportSite(const TReportFolder& folder, const QString& out)
+TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, const QString& out)
 {
     TReportWritten written;
-    written.Warnings = folder.Warnings;
     if (!QDir().mkpath(out + QStringLiteral("/boards"))) {
         written.Error = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(out));
         return written;
     }
-    std::vector<TLineSession> sessions;
+    // What the line report keeps of a session: each figure as its measurement's number and value,
+    // so that ten thousand sessions fit in memory and each record is read once.
+    struct TKept {
+        TLineSession Line;
+        QString LastUpdate;
+        std::vector<std::pair<size_t, double>> Values;
+    };
+    std::map<QString, TKept> byRun;
+    QHash<QString, QString> pageOf;
     std::vector<TLineMeasurement> measurements;
+    // A measurement is its test, name, unit and limits: figures judged against other limits are
+    // another population.
     QHash<QString, size_t> measurementIndex;
-    for (const TReportFile& file : folder.Files) {
-        TReportSession s;
-        QString why;
-        if (!ReadReportSession(file, s, why)) {
-            written.Warnings << QStringLiteral("%1: skipped, %2").arg(file.Shown, why);
-            continue;
-        }
-        const QString page = PageName(s, sessions.size());
+    ReadEachRecord(dir, filter, written.Warnings, [&](const TReportSession& s) {
+        const QString key = s.RunId.isEmpty() ? s.Shown : s.RunId;
+        const auto found = byRun.find(key);
+        if (!written.Error.isEmpty() || (found != byRun.end() && found->second.LastUpdate >= s.LastUpdate))
+            return;
+        QString& page = pageOf[key];
+        if (page.isEmpty())
+            page = PageName(s, size_t(pageOf.size()));
         if (!WriteFile(out + u'/' + page, BoardPageHtml(s), written.Error))
-            return written;
-        written.BoardPages << page;
-        TLineSession line{s.Start, s.Serial, s.Host, s.Model, s.Station, s.Verdict, {}, page};
-        const QString day = s.Start.left(10);
+            return;
+        TKept kept{{s.Start, s.Serial, s.Host, s.Model, s.Station, s.Verdict, {}, page}, s.LastUpdate, {}};
         for (const TReportTest& t : s.Tests) {
             if (AnyAttemptFailed(t))
-                line.Failed << t.Title;
+                kept.Line.Failed << t.Title;
             for (const TReportAttempt& a : t.Attempts)
                 for (const TReportMeasurement& m : a.Measurements) {
-                    const QString key = t.Title + u'\x1f' + m.Name + u'\x1f' + m.Unit;
-                    auto found = measurementIndex.find(key);
-                    if (found == measurementIndex.end()) {
-                        found = measurementIndex.insert(key, measurements.size());
-                        measurements.push_back({t.Title, m.Name, m.Unit, m.Low, m.High, {}, day, day});
+                    const QString name = QStringList{t.Title, m.Name, m.Unit, QString::number(m.Low, 'g', 17),
+                                                     QString::number(m.High, 'g', 17)}
+                                             .join(u'\x1f');
+                    auto index = measurementIndex.find(name);
+                    if (index == measurementIndex.end()) {
+                        index = measurementIndex.insert(name, measurements.size());
+                        measurements.push_back({t.Title, m.Name, m.Unit, m.Low, m.High, {}, {}, {}});
                     }
-                    TLineMeasurement& lm = measurements[*found];
-                    // The limits of the latest session judge the line.
-                    lm.Low = m.Low;
-                    lm.High = m.High;
-                    lm.Values.push_back(m.Value);
-                    lm.LastDay = day;
+                    kept.Values.emplace_back(*index, m.Value);
                 }
         }
-        sessions.push_back(std::move(line));
+        byRun[key] = std::move(kept);
+    });
+    if (!written.Error.isEmpty())
+        return written;
+    std::vector<TKept*> order;
+    for (auto& [key, kept] : byRun)
+        order.push_back(&kept);
+    std::stable_sort(order.begin(), order.end(), [](const TKept* a, const TKept* b) {
+        return std::tie(a->Line.Start, a->Line.Page) < std::tie(b->Line.Start, b->Line.Page);
+    });
+    std::vector<TLineSession> sessions;
+    for (TKept* kept : order) {
+        const QString day = kept->Line.Start.left(10);
+        for (const auto& [index, value] : kept->Values) {
+            TLineMeasurement& m = measurements[index];
+            if (m.Values.empty())
+                m.FirstDay = day;
+            m.LastDay = day;
+            m.Values.push_back(value);
+        }
+        kept->Values = {};
+        written.BoardPages << kept->Line.Page;
+        sessions.push_back(std::move(kept->Line));
     }
     WriteFile(out + QStringLiteral("/index.html"), LineReportHtml(sessions, measurements, written.Warnings),
               written.Error);

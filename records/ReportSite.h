@@ -13,8 +13,9 @@ struct TReportWritten {
     QString Error;          // the site could not be written: nothing else is reliable
 };
 
-// Writes the folder's sessions into out (made when missing).
-TReportWritten WriteReportSite(const TReportFolder& folder, const QString& out);
+// Writes the sessions of the records under dir that pass the filter into out (made when missing),
+// each record read once; a session written twice (renamed) counts once, its latest.
+TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, const QString& out);
 
 // One session's page, as WriteReportSite writes it.
 QString BoardPageHtml(const TReportSession& session);

@@ -105,6 +105,12 @@ protected:
                              Measurement("channel 2", 0.02, QJsonValue(), 0.01, false)}),
                     Attempt("2026-03-01T09:01:00.000Z", "PASS", {Measurement("channel 0", 0.004, -0.01, 0.01, true)})},
                    QStringLiteral("PASS")));
+        // The same session under its earlier name, left behind by a rename: the later one counts.
+        Write(QStringLiteral("2026-03-01/z-stale.json"),
+              Record(RunA, QStringLiteral("STALE"), QStringLiteral("2026-03-01T08:00:00.000Z"), QStringLiteral("FAIL"),
+                     QStringLiteral("FAIL"), {}, QStringLiteral("NOT_RUN"))
+                  .replace("\"lastUpdate\": \"2026-03-01T08:00:00.000Z\"",
+                           "\"lastUpdate\": \"2026-03-01T07:00:00.000Z\""));
         Write(QStringLiteral("2026-03-01/damaged.json"), "{\"schema\": \"korvextest-rec");
         Write(QStringLiteral("foreign.json"), "{\"name\": \"something else\"}");
     }
@@ -222,7 +228,9 @@ TEST_F(ReportFolder, SiteHasAPagePerSessionFailuresFirstAndRecordTextAsText)
     EXPECT_TRUE(b.contains(QStringLiteral("=&lt;script&gt;alert(1)&lt;/script&gt;")));
     // The skipped files are named on the line report.
     EXPECT_TRUE(index.contains(QStringLiteral("foreign.json: skipped, not a KorvexTest record")));
-    EXPECT_TRUE(index.contains(QStringLiteral("href=\"boards/") + RunA + QStringLiteral(".html\"")));
+    EXPECT_EQ(index.count(QStringLiteral("href=\"boards/") + RunA + QStringLiteral(".html\"")), 1);
+    EXPECT_FALSE(index.contains(QStringLiteral("STALE")) || a.contains(QStringLiteral("STALE")))
+        << "a session's earlier file does not count";
     EXPECT_TRUE(index.contains(QStringLiteral("href=\"boards/") + RunB + QStringLiteral(".html\"")));
 
     // The verdict first; the failed tests, with every attempt, before all tests.
