@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtNumeric>
 
 #include <algorithm>
@@ -85,9 +84,9 @@ QString TestSection(const TReportTest& test)
                          Html(attempt.Outcome), OrDash(attempt.Start), OrDash(attempt.End));
         if (attempt.Measurements.empty())
             continue;
-        html += QStringLiteral("<table class=\"measurements\">\n<colgroup><col style=\"width:27%\"><col "
-                               "style=\"width:12%\"><col style=\"width:7%\"><col style=\"width:12%\"><col "
-                               "style=\"width:12%\"><col style=\"width:10%\"><col style=\"width:20%\"></colgroup>\n")
+        html += QStringLiteral("<table class=\"measurements\">\n<colgroup><col style=\"width:26%\"><col "
+                               "style=\"width:16%\"><col style=\"width:6%\"><col style=\"width:11%\"><col "
+                               "style=\"width:11%\"><col style=\"width:11%\"><col style=\"width:19%\"></colgroup>\n")
             + Row({QStringLiteral("Measurement"), QStringLiteral("Value"), QStringLiteral("Unit"),
                    QStringLiteral("Low"), QStringLiteral("High"), QStringLiteral("Outcome"),
                    QStringLiteral("Within limits")},
@@ -137,10 +136,11 @@ QString PageName(const TReportSession& s, size_t index)
         .arg(uuid.match(s.RunId).hasMatch() ? s.RunId : QStringLiteral("session-%1").arg(index + 1));
 }
 
+// A plain write: the site is made again from the records at will, so no page is worth a sync.
 bool WriteFile(const QString& path, const QString& text, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
         error = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }

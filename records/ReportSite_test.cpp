@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -249,6 +250,10 @@ TEST_F(ReportFolder, SiteHasAPagePerSessionFailuresFirstAndRecordTextAsText)
                                                "None.</p>")));
     EXPECT_TRUE(b.contains(QStringLiteral("<td>unreadable</td>")));
     EXPECT_TRUE(a.contains(QStringLiteral("SHA-256")));
+
+    // The run chart's line of means is a path an SVG viewer draws: a move, then lines.
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("<path d=\"M[0-9.]+ [0-9.]+L[0-9.]+ [0-9.]+")).match(index).hasMatch());
 
     // channel 0: n 3 of (0.001, 0.003, 0.004); channel 2 has one value per session and one limit.
     EXPECT_TRUE(index.contains(QStringLiteral("<td>3</td><td>0.00266667</td><td>0.00152753</td><td>0.001</td>"

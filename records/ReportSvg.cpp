@@ -195,7 +195,9 @@ QString RunChartSvg(const std::vector<double>& values, double low, double high, 
         if (k == 0)
             continue;
         const double x = f.X((from + to - 1) / 2.0);
-        means += QStringLiteral("%1%2 %3").arg(means.isEmpty() ? u'M' : u'L').arg(N(x), N(f.Y(s / k)));
+        means += QStringLiteral("%1%2 %3")
+                     .arg(means.isEmpty() ? QStringLiteral("M") : QStringLiteral("L"))
+                     .arg(N(x), N(f.Y(s / k)));
         if (hi > lo)
             ranges += QStringLiteral("M%1 %2V%3").arg(N(x), N(f.Y(lo)), N(f.Y(hi)));
     }
@@ -226,7 +228,7 @@ QString ParetoSvg(const std::vector<std::pair<QString, int>>& bars, const QStrin
         most = std::max(most, count);
     }
     QString svg = Open(600, height, QStringLiteral("Pareto"));
-    const double left = 170, width = 330;
+    const double left = 170, width = 250; // room right of the longest bar for its figures
     int running = 0;
     for (size_t i = 0; i < bars.size(); ++i) {
         const double y = 10 + 20.0 * double(i);
@@ -262,7 +264,9 @@ QString YieldSvg(const std::vector<TDayYield>& days)
                 = Percentage(final ? days[i].FinalPassed : days[i].FirstPassed, days[i].Boards);
             if (!p)
                 continue;
-            path += QStringLiteral("%1%2 %3").arg(path.isEmpty() ? u'M' : u'L').arg(N(f.X(double(i))), N(f.Y(*p)));
+            path += QStringLiteral("%1%2 %3")
+                        .arg(path.isEmpty() ? QStringLiteral("M") : QStringLiteral("L"))
+                        .arg(N(f.X(double(i))), N(f.Y(*p)));
             dots += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"3\" fill=\"%3\"/>")
                         .arg(N(f.X(double(i))), N(f.Y(*p)), colour);
         }
