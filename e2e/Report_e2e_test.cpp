@@ -59,16 +59,18 @@ public:
     Browser() : Program(QStandardPaths::findExecutable(QStringLiteral("chromium"))) { }
     bool Present() const { return !Program.isEmpty(); }
 
-    // Headless, as root allows it, with a fresh profile and nothing reaching the network.
+    // Headless, as root allows it, with nothing reaching the network; a fresh profile each run, so
+    // that a browser still closing never takes the next run's page.
     QByteArray Run(const QStringList& what, const QString& file)
     {
+        QTemporaryDir profile;
         QProcess p;
         p.start(Program,
                 QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                             QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
                             QStringLiteral("--disable-background-networking"),
                             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                            QStringLiteral("--hide-scrollbars"), QStringLiteral("--user-data-dir=") + Profile.path()}
+                            QStringLiteral("--hide-scrollbars"), QStringLiteral("--user-data-dir=") + profile.path()}
                     + what + QStringList{QUrl::fromLocalFile(file).toString()});
         EXPECT_TRUE(p.waitForFinished(120000)) << "chromium did not end";
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -88,7 +90,6 @@ public:
 
 private:
     QString Program;
-    QTemporaryDir Profile;
 };
 
 QStringList Matches(const QString& text, const QString& pattern)
