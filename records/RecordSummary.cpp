@@ -160,6 +160,8 @@ QString Ratio(int passed, int ran)
                     : QStringLiteral("%1/%2 (%3%)").arg(passed).arg(ran).arg(Percent(passed, ran));
 }
 
+} // namespace
+
 QString CsvField(const QString& text)
 {
     // A spreadsheet takes a cell that begins with one of these for a formula and runs it: a scanned
@@ -179,6 +181,8 @@ QString CsvLine(const QStringList& fields)
         quoted << CsvField(field);
     return quoted.join(u',') + QStringLiteral("\r\n");
 }
+
+namespace {
 
 QString SessionLine(const TSessionSummary& s)
 {

@@ -55,6 +55,9 @@ QString SummaryText(const TRecordSet& records);
 // One table each: the sessions, or the yields.
 QString SessionsCsv(const TRecordSet& records);
 QString YieldCsv(const TRecordSet& records);
+// One CSV field, quoted as needed and kept from reading as a formula; a line (CRLF) of them.
+QString CsvField(const QString& text);
+QString CsvLine(const QStringList& fields);
 
 // The command: arguments after the program's name. Exit status 0, 1 when the folder cannot be
 // read, 2 for a command line it does not take.

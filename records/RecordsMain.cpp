@@ -1,7 +1,10 @@
-// korvextest-records DIR [--csv [--yield]]: the test engineer's view of a results folder.
+// korvextest-records DIR [--csv [--yield]]: the test engineer's view of a results folder; its
+// measurements and report subcommands read every figure.
 #include "RecordSummary.h"
+#include "ReportCommand.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -10,7 +13,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString output;
     QString errors;
-    const int status = RecordsCommand(app.arguments().mid(1), output, errors);
+    const QStringList arguments = app.arguments().mid(1);
+    int status = 0;
+    if (IsReportCommand(arguments)) {
+        // The CSV of a large folder goes out as it is made, not held whole.
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly))
+            return 1;
+        status = ReportCommand(arguments, out, errors);
+    } else {
+        status = RecordsCommand(arguments, output, errors);
+    }
     std::fputs(output.toUtf8().constData(), stdout);
     std::fputs(errors.toUtf8().constData(), stderr);
     return status;

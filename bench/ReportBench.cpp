@@ -1,0 +1,196 @@
+// The engineer's command on a large results folder: the report (and the summary, and the
+// measurements CSV) over 1,000 and 10,000 board sessions of synthetic records shaped like a 64-channel
+// board's Test All. Each command runs as a child process, so its own peak memory is measured.
+//
+//     korvextest_report_bench [sessions...]     (default 1000 10000)
+#include "records/RecordDocument.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QJsonObject Attempt(const QString& time, bool fail, const QJsonArray& measurements)
+{
+    QJsonArray lines;
+    for (int i = 0; i < 20; ++i)
+        lines.append(QStringLiteral("\tStep %1: reading within limits").arg(i));
+    return {{QStringLiteral("start"), time},
+            {QStringLiteral("end"), time},
+            {QStringLiteral("startedBy"), QStringLiteral("test_all")},
+            {QStringLiteral("outcome"), fail ? QStringLiteral("FAIL") : QStringLiteral("PASS")},
+            {QStringLiteral("lines"), lines},
+            {QStringLiteral("measurements"), measurements}};
+}
+
+// Twelve tests; four input tests of 64 channels, calibration figures: about 330 measurements.
+QByteArray Record(int index, const QString& serial, const QDateTime& start, bool fail, QRandomGenerator& random)
+{
+    const QString time = start.toString(Qt::ISODateWithMs);
+    static const char* titles[] = {"Barcode",       "DIO Pullup",      "DIO Loopback",   "Calibration Voltages",
+                                   "A/D SE Ground", "A/D SE Unipolar", "A/D SE Bipolar", "A/D Differential",
+                                   "A/D Calibrate", "D/A Ranges",      "D/A Ramp",       "D/A Calibrate"};
+    QJsonArray tests;
+    for (int t = 0; t < 12; ++t) {
+        const int count = t >= 4 && t <= 7 ? 64 : t == 3 || t == 8 || t == 11 ? 24 : 0;
+        QJsonArray measurements;
+        bool testFails = fail && t == 4;
+        for (int m = 0; m < count; ++m) {
+            const double value = random.bounded(2000) / 1e6 - 0.001 + (testFails && m == 5 ? 0.5 : 0);
+            measurements.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("channel %1").arg(m)},
+                                            {QStringLiteral("value"), value},
+                                            {QStringLiteral("unit"), QStringLiteral("V")},
+                                            {QStringLiteral("low"), -0.01},
+                                            {QStringLiteral("high"), 0.01},
+                                            {QStringLiteral("pass"), value >= -0.01 && value <= 0.01}});
+        }
+        tests.append(
+            QJsonObject{{QStringLiteral("panel"), t},
+                        {QStringLiteral("title"), QLatin1String(titles[t])},
+                        {QStringLiteral("outcome"), testFails ? QStringLiteral("FAIL") : QStringLiteral("PASS")},
+                        {QStringLiteral("attempts"), QJsonArray{Attempt(time, testFails, measurements)}}});
+    }
+    const QJsonObject record{{QStringLiteral("schema"), QLatin1String(RecordSchemaName)},
+                             {QStringLiteral("schemaVersion"), RecordSchemaVersion},
+                             {QStringLiteral("runId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {QStringLiteral("software"),
+                              QJsonObject{{QStringLiteral("name"), QStringLiteral("KorvexTest")},
+                                          {QStringLiteral("version"), QStringLiteral("1.0")}}},
+                             {QStringLiteral("station"),
+                              QJsonObject{{QStringLiteral("hostName"), QStringLiteral("bench-%1").arg(index % 3)},
+                                          {QStringLiteral("login"), QStringLiteral("tech")},
+                                          {QStringLiteral("library"), QStringLiteral("libKorvexDrv.so")}}},
+                             {QStringLiteral("board"),
+                              QJsonObject{{QStringLiteral("host"), QStringLiteral("sim-64")},
+                                          {QStringLiteral("profile"), QJsonObject{{QStringLiteral("channels"), 64}}},
+                                          {QStringLiteral("model"), QStringLiteral("Korvex-O16-64")},
+                                          {QStringLiteral("serial"), serial}}},
+                             {QStringLiteral("start"), time},
+                             {QStringLiteral("lastUpdate"), time},
+                             {QStringLiteral("end"), time},
+                             {QStringLiteral("complete"), true},
+                             {QStringLiteral("verdict"), fail ? QStringLiteral("FAIL") : QStringLiteral("PASS")},
+                             {QStringLiteral("tests"), tests},
+                             {QStringLiteral("testAllRuns"), QJsonArray{}},
+                             {QStringLiteral("writeErrors"), QJsonArray{}}};
+    return QJsonDocument(record).toJson();
+}
+
+// One in twenty boards fails its first session and passes the retest.
+qint64 WriteFolder(const QString& dir, int sessions)
+{
+    QRandomGenerator random(20261217);
+    QDateTime time(QDate(2026, 1, 5), QTime(7, 0), Qt::UTC);
+    qint64 bytes = 0;
+    for (int i = 0, board = 0; i < sessions; ++board) {
+        const QString serial = QStringLiteral("RPT%1").arg(board, 6, 10, QLatin1Char('0'));
+        const bool retest = board % 20 == 7 && i + 1 < sessions;
+        for (int s = 0; s < (retest ? 2 : 1); ++s, ++i) {
+            time = time.addSecs(150);
+            const QString day = time.toString(QStringLiteral("yyyy-MM-dd"));
+            QDir().mkpath(dir + u'/' + day);
+            QFile f(QStringLiteral("%1/%2/%3_%4.json")
+                        .arg(dir, day, time.toString(QStringLiteral("HHmmss.zzz'Z'")), serial));
+            f.open(QIODevice::WriteOnly);
+            bytes += f.write(Record(i, serial, time, retest && s == 0, random));
+        }
+    }
+    return bytes;
+}
+
+struct TChild {
+    double Seconds = 0;
+    double PeakMb = 0;
+    int Status = -1;
+};
+
+// The command as a child process, its output thrown away: wall time and its own peak memory.
+TChild RunChild(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> args{program.toLocal8Bit()};
+    for (const QString& a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    std::fflush(stdout); // the child must not print what the parent has buffered
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    TChild child;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    child.Seconds = timer.nsecsElapsed() / 1e9;
+    child.PeakMb = usage.ru_maxrss / 1024.0;
+    child.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return child;
+}
+
+const char* Met(bool met)
+{
+    return met ? "met" : "NOT met";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    for (const QString& a : app.arguments().mid(1))
+        sizes << a.toInt();
+    if (sizes.isEmpty())
+        sizes = {1000, 10000};
+    const QString records = QCoreApplication::applicationDirPath() + QStringLiteral("/korvextest-records");
+    std::printf("Reports over a results folder (synthetic 64-channel sessions, about 330 measurements each)\n");
+    double perSession[2] = {0, 0};
+    for (int n : sizes) {
+        QTemporaryDir temp;
+        const qint64 bytes = WriteFolder(temp.path() + QStringLiteral("/results"), n);
+        const QString dir = temp.path() + QStringLiteral("/results");
+        const TChild report = RunChild(
+            records, {QStringLiteral("report"), dir, QStringLiteral("--out"), temp.path() + QStringLiteral("/site")});
+        const TChild summary = RunChild(records, {dir});
+        const TChild csv = RunChild(records, {QStringLiteral("measurements"), dir, QStringLiteral("--csv")});
+        const qint64 index = QFileInfo(temp.path() + QStringLiteral("/site/index.html")).size();
+        std::printf("\n%d sessions (%.0f MB of records):\n", n, bytes / 1e6);
+        std::printf("  report:       %6.2f s, peak %6.1f MB, index.html %.1f MB (exit %d)\n", report.Seconds,
+                    report.PeakMb, index / 1e6, report.Status);
+        std::printf("  summary:      %6.2f s, peak %6.1f MB (exit %d)\n", summary.Seconds, summary.PeakMb,
+                    summary.Status);
+        std::printf("  measurements: %6.2f s, peak %6.1f MB (exit %d)\n", csv.Seconds, csv.PeakMb, csv.Status);
+        if (n == 10000) {
+            std::printf("  target: report at most 30 s: %s\n", Met(report.Seconds <= 30));
+            std::printf("  target: report at most 500 MB: %s\n", Met(report.PeakMb <= 500));
+            std::printf("  target: summary at most 5 s: %s\n", Met(summary.Seconds <= 5));
+        }
+        perSession[n == 10000 ? 1 : 0] = report.Seconds / n;
+    }
+    if (perSession[0] > 0 && perSession[1] > 0)
+        std::printf("\nReport time per session, 10,000 against 1,000: %.2f (1.00 is linear)\n",
+                    perSession[1] / perSession[0]);
+    return 0;
+}

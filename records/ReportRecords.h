@@ -1,0 +1,87 @@
+// A results folder read for the reports: which files hold the latest record of each session (in
+// order of start, filtered), and one session read in full. QtCore only.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+struct TReportMeasurement {
+    QString Name;
+    double Value; // NaN when it could not be read
+    QString Unit;
+    double Low; // NaN: no limit on this side
+    double High;
+    bool Pass;
+};
+
+struct TReportAttempt {
+    QString Start;
+    QString End;
+    QString StartedBy;
+    QString Outcome;
+    std::vector<TReportMeasurement> Measurements;
+};
+
+struct TReportTest {
+    QString Title;
+    QString Outcome;
+    std::vector<TReportAttempt> Attempts;
+};
+
+struct TReportSession {
+    QString Shown; // the file, relative to the folder
+    QString RunId;
+    QString Software;
+    QString Version;
+    QString Station; // the computer's host name
+    QString Login;
+    QString Library;
+    QString Host; // the board's
+    QString Model;
+    QString Serial;
+    int Channels = 0;
+    QString Start;
+    QString LastUpdate;
+    QString End;
+    bool Complete = false;
+    QString Verdict; // the record's, or INTERRUPTED for a session that did not end
+    std::vector<TReportTest> Tests;
+    QByteArray Sha256; // of the file as read, hex
+};
+
+struct TReportFilter {
+    QString Since; // yyyy-MM-dd or an ISO-8601 time; empty: no bound
+    QString Until; // a day includes the whole day
+    QString Model;
+    QString Station;
+};
+
+struct TReportFile {
+    QString Path;
+    QString Shown;
+};
+
+struct TReportFolder {
+    std::vector<TReportFile> Files; // the latest record of each session that passes the filter, by start
+    QStringList Warnings;           // one line per file skipped
+};
+
+// Reads every *.json under dir. Not a record: one warning, skipped. One session written twice
+// (renamed when the serial became known) counts once, its latest.
+TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter);
+
+// One record in full; false (and why) when it is not a KorvexTest record.
+bool ReadReportSession(const TReportFile& file, TReportSession& session, QString& why);
+
+// Every record under dir that passes the filter, each file read once, in the order of their names;
+// a session written twice (renamed) is visited twice, its LastUpdate telling which is later. Files
+// that are no record add to warnings.
+void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
+                    const std::function<void(const TReportSession&)>& visit);
+
+// A board: its serial, else its host.
+QString BoardOf(const TReportSession& session);
