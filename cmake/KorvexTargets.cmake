@@ -1,11 +1,16 @@
 # Helpers for the project's targets.
 
 # Each test of the executable becomes a CTest test, run headless.
+# A folder whose tests need longer than the suite's default sets KORVEX_TEST_TIMEOUT (seconds).
 function(korvex_discover_tests name)
+    set(timeout "")
+    if(DEFINED KORVEX_TEST_TIMEOUT)
+        set(timeout TIMEOUT ${KORVEX_TEST_TIMEOUT})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0" ${timeout})
 endfunction()
 
 # add_korvex_test(name sources...): a unit-test executable under CTest, with a QtCore main and
