@@ -215,6 +215,9 @@ TEST_F(DARamp, StationClosingStopsTheRampWithAFailure)
         EXPECT_EQ(Steps.size(), 3u);
         EXPECT_EQ(Ctx.Lines, QStringList{QStringLiteral("Fail: The station closed before the tester answered.")});
         EXPECT_EQ(Ctx.State(), tsFail);
+        // The question about the stopped ramp does not wait for an answer nobody will act on.
+        EXPECT_EQ(Ctx.WithdrawnQuestions, 1);
+        Ctx.WithdrawnQuestions = 0;
     }
 }
 
