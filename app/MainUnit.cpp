@@ -129,6 +129,9 @@ void TMainForm::FormShow()
     const int d = MasterResultLabel->x() + MasterResultLabel->width() + 8 - MasterPanel->width();
     if (d != 0)
         resize(width() + d, height());
+    // Narrower than designed, the right-anchored result labels would slide over the Test and
+    // Details buttons: the designed width is the least the window takes.
+    setMinimumWidth(width());
     if (QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

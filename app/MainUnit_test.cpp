@@ -170,6 +170,29 @@ TEST_F(MainWindow, MasterPanelControlsSitWhereDesigned)
     }
 }
 
+// However narrow the operator makes the window, no control covers another.
+TEST_F(MainWindow, NoControlCoversAnotherAtAnyWidth)
+{
+    Form->show();
+    const int designed = Form->width();
+    for (const int width : {designed, 430, 300, 100}) {
+        SCOPED_TRACE(width);
+        Form->resize(width, Form->height());
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        const auto right = [](QWidget* w) { return w->geometry().right(); };
+        // Label2's text is right-aligned: its words, not its box, must clear Test All.
+        const int label2Text
+            = right(Form->Label2) - Form->Label2->fontMetrics().horizontalAdvance(Form->Label2->text());
+        EXPECT_LT(right(Form->TestAllButton), label2Text);
+        EXPECT_LT(right(Form->Label2), Form->MasterResultLabel->x());
+        for (const TTestData& e : Form->TestTable) {
+            EXPECT_LT(right(e.TestButton), e.ResultLabel->x());
+            EXPECT_LT(right(e.DetailButton), e.ResultLabel->x());
+        }
+    }
+}
+
 TEST_F(MainWindow, DetailsTogglesBetweenFullAndCollapsedHeight)
 {
     TTestData& e = Form->TestTable[4];
@@ -931,19 +954,24 @@ TEST_F(MainWindow, WhileConnectedTheDeviceBoxKeepsTheConnectedHost)
 {
     Form->show();
     ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
-    // sim-b is not the host a rescan would pick (the sorted list starts with sim-a).
-    ConnectTo(QStringLiteral("sim-b"));
-    ASSERT_NE(Form->Board.DeviceHandle, nullptr);
-    Form->DetectFrame->RedetectButton->click();
-    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-b")); // also while the scan runs
-    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
-    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-b"));
+    // sim-b is not the host a rescan would pick (the sorted list starts with sim-a); sim-zz is
+    // typed and not listed; an empty host reaches the library's default board.
+    for (const QString& host : {QStringLiteral("sim-b"), QStringLiteral("sim-zz"), QString()}) {
+        SCOPED_TRACE(host.toStdString());
+        ConnectTo(host);
+        ASSERT_NE(Form->Board.DeviceHandle, nullptr);
+        Form->DetectFrame->RedetectButton->click();
+        EXPECT_EQ(HostCombo()->currentText(), host); // also while the scan runs
+        ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+        EXPECT_EQ(HostCombo()->currentText(), host);
 
-    // Not connected: as before, an empty box takes the first host.
-    Form->DisconnectButton->click();
-    Form->DetectFrame->RedetectButton->click();
-    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
-    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-a"));
+        // Not connected: as before, an empty box takes the first host.
+        Form->DisconnectButton->click();
+        HostCombo()->setEditText(QString());
+        Form->DetectFrame->RedetectButton->click();
+        ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+        EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-a"));
+    }
 }
 
 TEST_F(MainWindow, ExpandedPanelsAndTheRunningTestAreScrolledIntoView)
