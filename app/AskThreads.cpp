@@ -177,6 +177,15 @@ bool TAskThread::TryWait()
     return FAnswered;
 }
 
+void TAskThread::Close()
+{
+    if (FAnswered)
+        return;
+    AskResult = 0;
+    FAnswered = true;
+    delete FBox.data();
+}
+
 void TAskThread::BoxFinished()
 {
     if (FAnswered || FBox == nullptr)

@@ -51,6 +51,9 @@ public:
     void Start();
     // Returns at once: true once the box has been answered (AskResult holds the answer).
     bool TryWait();
+    // Closes an unanswered box at once: nobody is left to act on the answer. AskResult stays 0
+    // and TryWait true; the destructor then waits for nothing.
+    void Close();
 
 private:
     void BoxFinished();

@@ -148,10 +148,13 @@ void TBarcodeForm::BuildLayout()
     buttons->setContentsMargins(8, 8, 8, 8);
     TabButton = Named(new QPushButton(Panel1), "TabButton");
     OKButton = Named(new QPushButton(QStringLiteral("OK"), Panel1), "OKButton");
-    // Enter belongs to the scanner protocol, never to a default button.
+    // Enter belongs to the scanner protocol, never to a default button. Neither button takes the
+    // focus: a click on one would otherwise leave the scanner typing into a button, where every
+    // character vanishes while Tab and Enter still act.
     for (QPushButton* button : {TabButton, OKButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
     }
     buttons->addWidget(TabButton);
     buttons->addStretch(1);
@@ -191,6 +194,7 @@ void TBarcodeForm::BeginScan()
     ItemCodeStr.clear();
     SerialNumberStr.clear();
     ModelStr.clear();
+    ErrorStr.clear();
     Written = false;
     Memo1->clear();
 }

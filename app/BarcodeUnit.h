@@ -33,7 +33,8 @@ public:
     QByteArray ModelStr;
     QByteArray SerialNumberStr;
     QByteArray ItemCodeStr;
-    // The message of the last failure; never cleared.
+    // The message of this scan's failure; cleared with the fields when the dialog opens, so that
+    // a scan closed on one board never reports another board's failure.
     QString ErrorStr;
     // This scan wrote the whole identity into the board.
     bool Written = false;

@@ -185,6 +185,7 @@ TEST_F(BarcodeDialog, ScannerFillsItemSerialAndModelThenEnterProgramsAndCloses)
     Form.ErrorStr = QStringLiteral("from long ago");
     Open();
     EXPECT_TRUE(Form.ItemCodeStr.isEmpty() && Form.SerialNumberStr.isEmpty() && Form.ModelStr.isEmpty());
+    EXPECT_TRUE(Form.ErrorStr.isEmpty()) << "nor the last scan's failure";
     Scan(QStringLiteral("4712\t"));
     EXPECT_EQ(Form.ItemCodeStr, QByteArray("4712"));
     Scan(QStringLiteral("B77\tKorvex-16-64M\n"));
@@ -194,7 +195,7 @@ TEST_F(BarcodeDialog, ScannerFillsItemSerialAndModelThenEnterProgramsAndCloses)
               (std::vector<std::string>{"BRD_SetNumberOfSubmuxes(h, 1)", "BRD_SetModel(h, \"Korvex-16-64M\")",
                                         "BRD_SetSerialNumber(h, \"B77\")"}));
     EXPECT_EQ(Form.result(), QDialog::Accepted);
-    EXPECT_EQ(Form.ErrorStr, QStringLiteral("from long ago")) << "a success clears no old message";
+    EXPECT_TRUE(Form.ErrorStr.isEmpty());
 }
 
 // How a scan ends: the dialog still open, closed with the identity written, or closed with
@@ -299,6 +300,27 @@ TEST_F(BarcodeDialog, KeysReachTheProtocolWhicheverControlHasTheFocus)
     EXPECT_EQ(Fake.Calls(), Programmed128A) << "Enter decodes and programs, it does not press OK";
 }
 
+// The operator clicks a button of the dialog (the caption-less one does nothing), then scans: the
+// scan still lands in the scan field, every character of it.
+TEST_F(BarcodeDialog, AClickOnAButtonLosesNoKeyOfTheScan)
+{
+    for (QPushButton* button : {Form.TabButton, Form.OKButton}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        Fake.ClearCalls();
+        Open();
+        // OK is pressed with no scan: it refuses and closes; the dialog opens again for the scan.
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!Form.isVisible())
+            Open();
+        EXPECT_EQ(Form.focusWidget(), Form.Memo1);
+        Fake.ClearCalls();
+        Scan(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
+        EXPECT_EQ(Form.SerialNumberStr, QByteArray("A1045720815C"));
+        EXPECT_EQ(Fake.Calls(), Programmed128A);
+        EXPECT_EQ(Form.result(), QDialog::Accepted);
+    }
+}
+
 struct TFailureCase {
     const char* Name;
     const char* Keys;
@@ -374,10 +396,9 @@ TEST_F(BarcodeDialog, OkDoesWhatEnterDoes)
     const std::string nothingScanned
         = "Error parsing model: Failed to find Korvex- at start of model []\r\nDid you scan the square 2D barcode?";
     const TOkCase cases[] = {
-        {"the model still in the memo", "", "I\tA1045720815C\tKorvex-O16-128A", Programmed128A, QDialog::Accepted,
-         "an earlier failure"},
+        {"the model still in the memo", "", "I\tA1045720815C\tKorvex-O16-128A", Programmed128A, QDialog::Accepted, ""},
         {"every field collected by a Tab", "I\tA1045720815C\tKorvex-O16-128A", "\t", Programmed128A, QDialog::Accepted,
-         "an earlier failure"},
+         ""},
         {"nothing scanned", "", "", {}, QDialog::Rejected, nothingScanned.c_str()},
         {"no serial number",
          "",
@@ -431,9 +452,10 @@ TEST_F(BarcodeDialog, CloseEndsTheScanWithoutWritingAnything)
     EXPECT_EQ(Form.ErrorStr, QStringLiteral("an earlier failure"));
     EXPECT_EQ(Form.SerialNumberStr, QByteArray("S")) << "fields a Tab collected stay until the next scan";
 
-    // The next scan starts empty: not even the half-typed memo is left.
+    // The next scan starts empty: not even the half-typed memo is left, nor the old failure.
     Open();
     EXPECT_TRUE(Form.SerialNumberStr.isEmpty());
+    EXPECT_TRUE(Form.ErrorStr.isEmpty());
     EXPECT_TRUE(Form.Memo1->toPlainText().isEmpty());
 }
 
@@ -621,6 +643,24 @@ TEST_F(BarcodeInTheWindow, ScanTheBoardRefusedIsNotTheSessionsIdentity)
         EXPECT_EQ(Form->Run->Session().Serial, QStringLiteral("A1045720815C"));
         EXPECT_EQ(Form->Run->Session().Model, QStringLiteral("Korvex-O16-128A"));
     }
+}
+
+// Board A's scan fails on its serial number; board B's dialog is closed without a scan: B's log
+// says the scan was cancelled and names nothing of A's.
+TEST_F(BarcodeInTheWindow, AScanClosedOnTheNextBoardSaysCancelledNotTheLastBoardsFailure)
+{
+    Fake.FailWith("BRD_SetSerialNumber", 1);
+    RunBarcodeTest(QStringLiteral("4711\tSN0099\tKorvex-O16-128A\n"));
+    ASSERT_EQ(Log().last(), QStringLiteral("Error [1] sending serial number string [SN0099] to device"));
+    Fake.FailWith("BRD_SetSerialNumber", 0);
+    Fake.ClearCalls();
+    WhenOpen(Barcode.get(), [this] { CloseAsTheOperatorDoes(Barcode.get()); });
+    Form->TestTable[0].TestButton->click();
+    EXPECT_EQ(Log(),
+              (QStringList{"Barcode failure.", "Barcode: Failed",
+                           "Scan cancelled: the dialog was closed; nothing was written to the board."}));
+    EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_TRUE(Fake.Calls().empty());
 }
 
 TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)

@@ -73,10 +73,28 @@ void TCyclicMonitor::ShowNow()
     FList->setUpdatesEnabled(true);
 }
 
+void TCyclicMonitor::BoardGone()
+{
+    if (FRunning)
+        FBoardGone = true;
+}
+
+void TCyclicMonitor::SetRunning(bool running)
+{
+    FRunning = running;
+    emit RunningChanged(running);
+}
+
 void TCyclicMonitor::Go()
 {
     if (!FBoard.DeviceHandle || FRunning || FBusy() || FClosing())
         return;
+    // An earlier board's channel count: its channels are not this board's to show.
+    if (const QString problem = ChannelCountUnreportedLine(FBoard); !problem.isEmpty()) {
+        ShowText({problem});
+        ShowNow();
+        return;
+    }
     TCyclicAcquisition acquisition(FBoard);
     if (acquisition.ChannelCount() < 1) {
         // A profile that could not be read: there is nothing to scan.
@@ -85,7 +103,8 @@ void TCyclicMonitor::Go()
         ShowNow();
         return;
     }
-    FRunning = true;
+    FBoardGone = false;
+    SetRunning(true);
     // Cleared before Stop can be clicked, so that no click is lost.
     CyclicStopFlag = false;
     FStopButton->setEnabled(true);
@@ -95,7 +114,7 @@ void TCyclicMonitor::Go()
     SetColumns(CyclicColumnCount(acquisition.ChannelCount()));
     QCoreApplication::processEvents();
 
-    if (!FClosing()) {
+    if (!FClosing() && !FBoardGone) {
         if (!acquisition.Begin()) {
             ShowText(acquisition.Lines());
         } else {
@@ -115,16 +134,19 @@ void TCyclicMonitor::Go()
                 }
                 QCoreApplication::processEvents();
                 // Closing the window ends the monitor too: the program is on its way out.
-                if (CyclicStopFlag || FClosing())
+                if (CyclicStopFlag || FClosing() || FBoardGone)
                     break;
             }
         }
     }
+    if (FBoardGone)
+        ShowText({QString::fromLatin1(BoardGoneLine)});
     // The last pass stays shown.
     ShowNow();
     // The acquisition is left running in the board; the list keeps its last content.
     FGoButton->setEnabled(true);
     GiveFocus(FGoButton);
     FStopButton->setEnabled(false);
-    FRunning = false;
+    FBoardGone = false;
+    SetRunning(false);
 }

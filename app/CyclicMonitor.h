@@ -40,14 +40,25 @@ public:
     // Stop: the pass in progress finishes, its readings stay shown.
     void Stop() { CyclicStopFlag = true; }
     bool Running() const { return FRunning; }
+    // The board was disconnected: a running monitor stops before its next call, which would go
+    // to the closed handle, and says so in place of the readings of a board no longer there.
+    void BoardGone();
+
+    // The last line of a monitor whose board was disconnected.
+    static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
 
     // Set by Stop; read by the loop once per pass.
     bool CyclicStopFlag = false;
+
+signals:
+    // The monitor started or stopped (the window offers no test while it runs).
+    void RunningChanged(bool running);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void SetRunning(bool running);
     void SetColumns(int columns);
     void FitColumns();
     void ShowText(const QStringList& lines);
@@ -63,4 +74,5 @@ private:
     QWidget* FViewport; // the list's viewport, whose width the columns share
     int FColumns = 1;
     bool FRunning = false;
+    bool FBoardGone = false;
 };

@@ -210,24 +210,39 @@ TEST_F(CyclicMonitor, GoDoesNothingWithoutABoardOrChannels)
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
 }
 
-TEST_F(CyclicMonitor, TestStartedWhileItRunsRunsToItsEndAndEndsTheMonitorCleanly)
+// A test would change the converter under the monitor and cut it with a library error: while the
+// monitor runs no test is offered (nor started by any other way), and the monitor runs on.
+TEST_F(CyclicMonitor, WhileItRunsNoTestStartsAndItRunsOnUntilStopped)
 {
-    // The test's reset stops the board's acquisition: the monitor says so and goes idle; the test's
-    // log is whole.
     Form->show();
-    OnPass = [this](int n) {
-        if (n == 2) {
-            EXPECT_TRUE(Form->RunTest(3)); // Calibration Voltages, from a click inside the loop
-        }
+    bool anyTestOffered = true;
+    bool testAllOffered = true;
+    bool started = true;
+    OnPass = [&](int n) {
+        if (n != 2)
+            return;
+        anyTestOffered = false;
+        for (const TTestData& entry : Form->TestTable)
+            anyTestOffered = anyTestOffered || entry.TestButton->isEnabled();
+        testAllOffered = Form->TestAllButton->isEnabled();
+        started = Form->RunTest(3);
+        Form->TestAllButtonClick();
+        Form->CyclicStopButton->click();
     };
     Form->CyclicGoButton->click();
+    EXPECT_FALSE(anyTestOffered);
+    EXPECT_FALSE(testAllOffered);
+    EXPECT_FALSE(started);
     EXPECT_EQ(Passes, 2);
-    EXPECT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 6."});
+    EXPECT_EQ(Items().size(), 64) << "the readings stay, no error line";
+    EXPECT_TRUE(Fake.CallsOf("ADC_Reset").empty());
+    for (size_t i = 0; i < Form->TestTable.size(); ++i)
+        EXPECT_EQ(Form->Run->State(i), tsUntested);
+    // Offered again once it stopped.
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
-    const QStringList log = Form->Run->Lines(3);
-    ASSERT_EQ(log.size(), 6);
-    EXPECT_EQ(log.last(), QStringLiteral("Calibration Voltages: Failed")); // the fake reads no sources
-    EXPECT_NE(Form->Run->State(3), tsTesting);
+    EXPECT_TRUE(Form->TestAllButton->isEnabled());
+    for (const TTestData& entry : Form->TestTable)
+        EXPECT_TRUE(entry.TestButton->isEnabled());
 }
 
 TEST_F(CyclicMonitor, GoDoesNothingWhileATestRuns)
@@ -242,14 +257,48 @@ TEST_F(CyclicMonitor, GoDoesNothingWhileATestRuns)
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
 }
 
-TEST_F(CyclicMonitor, DisconnectWhileItRunsEndsItWithTheLibrarysAnswer)
+// A Disconnect handled inside the loop ends it before its next call: no call reaches the library
+// with the closed handle, and the list says why it stopped instead of showing the gone board's
+// readings. Also when the next board is connected before the loop sees it.
+TEST_F(CyclicMonitor, DisconnectWhileItRunsEndsItBeforeItsNextCall)
 {
-    OnPass = [this](int n) {
-        if (n == 2)
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "and the next board connected" : "alone");
+        Fake.ClearCalls();
+        Passes = 0;
+        OnPass = [&](int n) {
+            if (n > 20) // a monitor that ran on would not end by itself
+                Form->CyclicStopButton->click();
+            if (n != 2)
+                return;
             Form->DisconnectButtonClick();
-    };
+            if (reconnect)
+                Form->ConnectButtonClick();
+            Fake.ClearCalls();
+        };
+        Form->CyclicGoButton->click();
+        EXPECT_EQ(Passes, 2);
+        EXPECT_EQ(Fake.CallsOf("ADC_AcquireGetDataV"), std::vector<std::string>{});
+        EXPECT_EQ(Items(), QStringList{QString::fromLatin1(TCyclicMonitor::BoardGoneLine)});
+        EXPECT_FALSE(Form->CyclicMonitor->Running());
+        EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
+        Form->Board.ChannelCount = 64;
+        Form->Board.ChannelCountUnreported = false;
+    }
+}
+
+// A board that gave no channel count at its Connect keeps an earlier board's: the monitor shows
+// the input tests' line, not channels the board may not have.
+TEST_F(CyclicMonitor, ACountThisBoardDidNotReportIsRefusedWithTheTestsLine)
+{
+    Form->Board.ChannelCountUnreported = true;
+    Form->Board.FeaturesUnread = true;
+    StopInPass(5); // should it run
     Form->CyclicGoButton->click();
-    EXPECT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 1."});
+    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_EQ(Items(), QStringList{ChannelCountUnreportedLine(Form->Board)});
+    EXPECT_FALSE(Items().first().isEmpty());
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
 }
 

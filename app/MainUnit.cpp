@@ -63,11 +63,18 @@ TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), 
     CyclicMonitor = new TCyclicMonitor(
         Board, {CyclicList, CyclicGoButton, CyclicStopButton}, [this] { return TestRunning(); },
         [this] { return Closing(); }, this);
+    connect(CyclicMonitor, &TCyclicMonitor::RunningChanged, this, &TMainForm::UpdateRunControls);
     FormCreate();
     // A failed scan is said in the caption (the list alone would just stay empty); a good one
     // takes that back.
-    DetectFrame->OnDetectFailed = [this](TDetectFrame* frame) { SetProblem(frame->FailureText()); };
-    DetectFrame->OnDetectComplete = [this](TDetectFrame*) { SetProblem({}); };
+    DetectFrame->OnDetectFailed = [this](TDetectFrame* frame) {
+        FScanProblem = frame->FailureText();
+        ShowCaption();
+    };
+    DetectFrame->OnDetectComplete = [this](TDetectFrame*) {
+        FScanProblem.clear();
+        ShowCaption();
+    };
 }
 
 TMainForm::~TMainForm() = default;
@@ -122,6 +129,9 @@ void TMainForm::FormShow()
     const int d = MasterResultLabel->x() + MasterResultLabel->width() + 8 - MasterPanel->width();
     if (d != 0)
         resize(width() + d, height());
+    // Narrower than designed, the right-anchored result labels would slide over the Test and
+    // Details buttons: the designed width is the least the window takes.
+    setMinimumWidth(width());
     if (QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -219,10 +229,19 @@ void TMainForm::SetCaption(const QString& caption)
     ShowCaption();
 }
 
-void TMainForm::SetProblem(const QString& problem)
+void TMainForm::SetConnectRefused(bool refused, const QString& host)
 {
-    FProblem = problem;
+    FConnectRefused = refused;
+    FRefusedHost = host;
     ShowCaption();
+}
+
+QString TMainForm::StopLine(size_t entry)
+{
+    QString line = QString::fromLatin1(BoardGoneLine);
+    if (entry < PanelDesigns.size() && PanelDesigns[entry].PartlyWritten)
+        line += QStringLiteral(" The board may hold %1.").arg(QLatin1String(PanelDesigns[entry].PartlyWritten));
+    return line;
 }
 
 void TMainForm::SetRecordNotSaved(bool notSaved)
@@ -233,9 +252,17 @@ void TMainForm::SetRecordNotSaved(bool notSaved)
 
 void TMainForm::ShowCaption()
 {
+    // Warnings lead, where no title bar cuts them off; what they are about (a host) comes last,
+    // where a bar that cuts the middle still shows it.
     QString title = FCaption;
-    if (!FProblem.isEmpty())
-        title += QStringLiteral(" - ") + FProblem;
+    if (!FBoardProblem.isEmpty())
+        title = FBoardProblem + QStringLiteral(" - ") + title;
+    if (FConnectRefused) {
+        title = QStringLiteral("not connected - ") + title + QStringLiteral(" - ")
+            + (FRefusedHost.isEmpty() ? QStringLiteral("no host given") : QStringLiteral("host ") + FRefusedHost);
+    }
+    if (!FScanProblem.isEmpty())
+        title += QStringLiteral(" - ") + FScanProblem;
     if (FRecordNotSaved)
         title = QLatin1String(RecordNotSaved) + QStringLiteral(" - ") + title;
     setWindowTitle(title);
@@ -244,12 +271,14 @@ void TMainForm::ShowCaption()
 void TMainForm::UpdateRunControls()
 {
     // A click that the one-test-at-a-time rule would drop is not offered.
-    const bool idle = !FTestRunning;
+    // A test would change the converter under the running monitor: the monitor is stopped first.
+    const bool monitoring = CyclicMonitor && CyclicMonitor->Running();
+    const bool idle = !FTestRunning && !monitoring;
     for (const TTestData& entry : TestTable)
         if (entry.TestButton)
             entry.TestButton->setEnabled(idle && Board.DeviceHandle != nullptr);
     TestAllButton->setEnabled(idle);
-    CyclicGoButton->setEnabled(idle && !(CyclicMonitor && CyclicMonitor->Running()));
+    CyclicGoButton->setEnabled(idle);
 }
 
 void TMainForm::ConnectButtonClick()
@@ -260,17 +289,25 @@ void TMainForm::ConnectButtonClick()
 
     const QByteArray host = DetectFrame->Host();
     Board.DeviceHandle = Board.Drv.ConnectA(host.isEmpty() ? nullptr : host.constData(), 0);
+    FBoardProblem.clear();
     if (!Board.DeviceHandle) {
         ConnectButton->show();
-        SetProblem(host.isEmpty() ? QStringLiteral("could not connect: no host given")
-                                  : QStringLiteral("could not connect to ") + QString::fromLocal8Bit(host));
+        SetConnectRefused(true, QString::fromLocal8Bit(host));
         return;
     }
-    SetProblem({});
     // Rescans while connected keep showing the connected host, so a later Connect reaches it.
     DetectFrame->HoldHost(QString::fromLocal8Bit(host));
     DisconnectButton->show();
     ReadBoardProfile(Board);
+    // A count left from the board before is no count of this one: the caption says so while it
+    // is connected (the input tests and the monitor refuse to judge by it).
+    if (Board.ChannelCountUnreported)
+        FBoardProblem = Board.FeaturesUnread ? QStringLiteral("features not read")
+                                             : QStringLiteral("no channel count from the board");
+    SetConnectRefused(false);
+    // Every panel's log belongs to the board session it was written in: what the panels showed
+    // (a stopped test's line, a run without a board) is not about this board.
+    Run->ClearAll();
     Run->BeginSession(QString::fromLocal8Bit(host), BoardProfile(Board));
     UpdateRunControls();
     if (BlurbForm && !BlurbForm->isVisible())
@@ -280,9 +317,11 @@ void TMainForm::ConnectButtonClick()
 void TMainForm::DisconnectButtonClick()
 {
     DisconnectButton->hide();
-    // The running test's next call must not reach the library with the closed handle.
+    // The running test's or the monitor's next call must not reach the library with the closed
+    // handle.
     if (FRun)
         FRun->BoardGone();
+    CyclicMonitor->BoardGone();
     Board.Drv.Disconnect(Board.DeviceHandle);
     Board.DeviceHandle = nullptr;
     DetectFrame->ReleaseHost();
@@ -291,13 +330,15 @@ void TMainForm::DisconnectButtonClick()
     Run->EndSession();
     Run->ClearAll();
     // The identified board has left the bench.
+    FBoardProblem.clear();
+    FConnectRefused = false;
     SetCaption(QString::fromLatin1(StationCaption));
     ConnectButton->show();
 }
 
 void TMainForm::TestAllButtonClick()
 {
-    if (FTestRunning)
+    if (FTestRunning || CyclicMonitor->Running())
         return;
     FTestRunning = true;
     UpdateRunControls();
@@ -343,7 +384,7 @@ void TMainForm::GoButtonClick(QObject* sender)
 
 bool TMainForm::RunTest(size_t entry)
 {
-    if (FTestRunning || FClosing)
+    if (FTestRunning || FClosing || CyclicMonitor->Running())
         return false;
     FTestRunning = true;
     UpdateRunControls();
@@ -383,7 +424,7 @@ bool TMainForm::RunEntry(size_t entry, bool byTestAll)
         // What the test did after the board went is not the board's fault: one line says why it
         // ended. The session ended at the Disconnect: this is for the screen alone. Once another
         // board is connected the panel is that board's, and the line would be a lie about it.
-        Run->Add(entry, QString::fromLatin1(BoardGoneLine));
+        Run->Add(entry, StopLine(entry));
         Run->SetState(entry, tsFail);
     }
     return false;

@@ -118,6 +118,9 @@ public:
 
     // The last line of a test that was running when its board was disconnected.
     static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
+    // That line for a panel's test: a test that writes into the board adds what it may have
+    // left half written there.
+    static QString StopLine(size_t entry);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -135,7 +138,9 @@ private:
     // Test buttons, Test All and the monitor's Go as the running test and the connection allow.
     void UpdateRunControls();
     void ScrollIntoView(QWidget* panel);
-    void SetProblem(const QString& problem);
+    // A refused Connect (the host, or none given), named in the caption until the next Connect or
+    // Disconnect.
+    void SetConnectRefused(bool refused, const QString& host = QString());
     void ShowCaption();
 
     QScrollArea* FScroll = nullptr;
@@ -145,6 +150,12 @@ private:
     // The running test's binding to the library; null when no test runs.
     TRunBinding* FRun = nullptr;
     QString FCaption;
-    QString FProblem;
+    // What the caption says beside the board: why the last Connect was refused (its host, or
+    // that none was given), why the connected board's channel count is not its own, why the
+    // last scan failed. Each has its own life: a scan's end does not take back a refusal.
+    bool FConnectRefused = false;
+    QString FRefusedHost;
+    QString FBoardProblem;
+    QString FScanProblem;
     bool FRecordNotSaved = false;
 };

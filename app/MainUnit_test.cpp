@@ -2,6 +2,7 @@
 
 #include "AnchorPanel.h"
 #include "BlurbUnit.h"
+#include "CyclicMonitor.h"
 #include "Memo.h"
 #include "PanelTable.h"
 #include "Tags.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -168,6 +170,29 @@ TEST_F(MainWindow, MasterPanelControlsSitWhereDesigned)
     }
 }
 
+// However narrow the operator makes the window, no control covers another.
+TEST_F(MainWindow, NoControlCoversAnotherAtAnyWidth)
+{
+    Form->show();
+    const int designed = Form->width();
+    for (const int width : {designed, 430, 300, 100}) {
+        SCOPED_TRACE(width);
+        Form->resize(width, Form->height());
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        const auto right = [](QWidget* w) { return w->geometry().right(); };
+        // Label2's text is right-aligned: its words, not its box, must clear Test All.
+        const int label2Text
+            = right(Form->Label2) - Form->Label2->fontMetrics().horizontalAdvance(Form->Label2->text());
+        EXPECT_LT(right(Form->TestAllButton), label2Text);
+        EXPECT_LT(right(Form->Label2), Form->MasterResultLabel->x());
+        for (const TTestData& e : Form->TestTable) {
+            EXPECT_LT(right(e.TestButton), e.ResultLabel->x());
+            EXPECT_LT(right(e.DetailButton), e.ResultLabel->x());
+        }
+    }
+}
+
 TEST_F(MainWindow, DetailsTogglesBetweenFullAndCollapsedHeight)
 {
     TTestData& e = Form->TestTable[4];
@@ -214,10 +239,10 @@ TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
     for (const TTestData& e : Form->TestTable)
         EXPECT_TRUE(e.TestButton->isEnabled());
     EXPECT_TRUE(Blurb.isVisible());
-    // States go back to untested; memos keep their text.
+    // States go back to untested; the logs, written before this board's session, go too.
     EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("untested"));
-    EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines().size(), 1);
-    EXPECT_EQ(Form->Run->Lines(3).size(), 1);
+    EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(), QStringList());
+    EXPECT_EQ(Form->Run->Lines(3), QStringList());
     EXPECT_EQ(Form->Run->State(3), tsUntested);
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
 }
@@ -506,6 +531,140 @@ TEST_F(MainWindow, ATestStoppedByDisconnectLeavesTheNextBoardsPanelAlone)
     EXPECT_FALSE(Form->TestRunning());
 }
 
+// A test cut by Disconnect says so in its panel; one that writes into the board says what it may
+// have left half written there. The line is about that board: the next board's panels start clean.
+TEST_F(MainWindow, AStopLineSaysWhatTheBoardMayHoldAndStaysWithItsBoard)
+{
+    const QString stopped = QString::fromLatin1(TMainForm::BoardGoneLine);
+    const std::pair<TEntry, const char*> cases[] = {
+        {DioPullup, ""},
+        {Barcode, " The board may hold a partly written identity."},
+        {ADCalibrate, " The board may hold a partly written calibration."},
+        {DARanges, " The board may hold partly recorded DAC ranges."},
+        {DACalibrate, " The board may hold a partly written calibration."},
+    };
+    for (const auto& [entry, partly] : cases) {
+        SCOPED_TRACE(Form->Run->Titles()[static_cast<int>(entry)].toStdString());
+        ConnectTo(QStringLiteral("sim-64"));
+        Form->TestTable[entry].Procedure = ResetTwice;
+        Fake.On.ADC_Reset = [this](KorvexHandle) {
+            Form->DisconnectButton->click();
+            return 0u;
+        };
+        Form->TestTable[entry].TestButton->click();
+        Fake.On.ADC_Reset = nullptr;
+        EXPECT_EQ(Form->TestTable[entry].ResultMemo->Lines(), QStringList{stopped + QString::fromLatin1(partly)});
+
+        ConnectTo(QStringLiteral("sim-64"));
+        EXPECT_EQ(Form->TestTable[entry].ResultMemo->Lines(), QStringList());
+        EXPECT_EQ(Form->TestTable[entry].ResultLabel->text(), QStringLiteral("untested"));
+        Form->DisconnectButton->click();
+    }
+    // Lines of a run with no board connected are no board's either.
+    PlayTests(std::vector<TTestState>(12, tsFail));
+    Form->TestTable[Barcode].Procedure = [](TTestContext& ctx, const TBoard&) {
+        BeginTest(ctx);
+        ctx.Fail(QStringLiteral("Error [1] sending serial number string [SN0099] to device"));
+        EndTest(ctx);
+    };
+    Form->TestAllButton->click();
+    ASSERT_EQ(Form->TestTable[Barcode].ResultMemo->Lines().size(), 1);
+    ConnectTo(QStringLiteral("sim-64"));
+    for (const TTestData& e : Form->TestTable)
+        EXPECT_EQ(e.ResultMemo->Lines(), QStringList());
+}
+
+// Disconnect during the D/A Ramp: its Scope Check question about the gone board closes and the
+// test stops at once; nobody has to answer it before the window is usable again.
+TEST_F(MainWindow, DisconnectDuringTheRampClosesItsQuestionAndStopsAtOnce)
+{
+    ConnectTo(QStringLiteral("sim-64"));
+    int steps = 0;
+    Fake.On.DAC_OutputNCounts = [&](KorvexHandle, uint32_t, const uint16_t*) {
+        if (++steps == 3)
+            Form->DisconnectButton->click();
+        return 0u;
+    };
+    const auto openQuestions = [] {
+        int open = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            open += w->objectName() == QStringLiteral("AskBox") && w->isVisible();
+        return open;
+    };
+    // Should the question stay open, the operator answers it after a while: the test then returns,
+    // late, and says so.
+    QObject guard;
+    bool answeredLate = false;
+    QTimer::singleShot(3000, &guard, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == QStringLiteral("AskBox")) {
+                answeredLate = true;
+                box->button(QMessageBox::Yes)->click();
+            }
+    });
+    Form->TestTable[DARamp].TestButton->click();
+    Fake.On.DAC_OutputNCounts = nullptr;
+    EXPECT_FALSE(answeredLate);
+    EXPECT_EQ(openQuestions(), 0);
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(Form->TestTable[DARamp].ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
+    EXPECT_EQ(Form->Run->State(DARamp), tsFail);
+    EXPECT_FALSE(Form->TestRunning());
+    EXPECT_TRUE(Form->TestAllButton->isEnabled());
+    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+}
+
+// A board whose features could not be read, or name no channel count, keeps the board before's
+// count (as the globals are described); nothing is judged by it. The caption says so while it is
+// connected, the input tests fail at once with one line, the monitor shows that line, and the
+// board's session cannot pass.
+TEST_F(MainWindow, ABoardThatGaveNoChannelCountIsNotJudgedByTheOneBefore)
+{
+    const QString station = QString::fromLatin1(StationCaption);
+    Fake.Features = MakeFeatureByte(FeatureChannels16, false);
+    ConnectTo(QStringLiteral("board-a"));
+    EXPECT_EQ(Form->windowTitle(), station);
+    Form->DisconnectButton->click();
+    struct TCase {
+        const char* Name;
+        uint32_t Status;
+        uint8_t Features;
+        const char* Caption;
+    };
+    const TCase cases[] = {
+        {"features unread", 5, 0x00, "features not read - "},
+        {"no channel code", 0, MakeFeatureByte(FeatureChannelsUnknown, false), "no channel count from the board - "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fake.FailWith("GetDeviceFeatures", c.Status);
+        Fake.Features = c.Features;
+        ConnectTo(QStringLiteral("board-b"));
+        EXPECT_EQ(Form->Board.ChannelCount, 16);
+        EXPECT_EQ(Form->windowTitle(), QString::fromLatin1(c.Caption) + station);
+        const QString line = ChannelCountUnreportedLine(Form->Board);
+        ASSERT_FALSE(line.isEmpty());
+        for (const TEntry entry : {SEGround, SEUnipolar, SEBipolar, Differential}) {
+            // Were the test to go on, it would ask for the jig.
+            AnswerNextMessageBox([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); },
+                                 std::chrono::milliseconds(500));
+            Form->TestTable[entry].TestButton->click();
+            EXPECT_EQ(Form->TestTable[entry].ResultMemo->Lines(), QStringList{line}) << entry;
+            EXPECT_EQ(Form->Run->State(entry), tsFail) << entry;
+        }
+        QObject guard; // should the monitor run, it is stopped
+        QTimer::singleShot(1000, &guard, [this] { Form->CyclicStopButton->click(); });
+        Form->CyclicGoButton->click();
+        ASSERT_EQ(Form->CyclicList->count(), 1);
+        EXPECT_EQ(Form->CyclicList->item(0)->text(), line);
+        EXPECT_FALSE(Form->CyclicMonitor->Running());
+        EXPECT_EQ(Form->Run->Session().Outcome(SEGround), TOutcome::Fail);
+        Form->DisconnectButton->click();
+        EXPECT_EQ(Form->windowTitle(), station);
+        Fake.FailWith("GetDeviceFeatures", 0);
+    }
+}
+
 TEST_F(MainWindow, ClosingDuringATestLeavesItsAttemptInterrupted)
 {
     for (const bool testAll : {false, true}) {
@@ -738,24 +897,41 @@ TEST_F(MainWindow, CaptionSaysWhatFailedUntilAConnectOrScanSucceeds)
     ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
     EXPECT_EQ(Form->windowTitle(), station);
 
-    // A refused Connect: the button comes back, the caption says why.
+    // A refused Connect: the button comes back, the caption says so first and names the host
+    // last (a title bar that cuts the middle keeps both ends).
     Fake.FailWith("ConnectA", 1);
     ConnectTo(QStringLiteral("sim-64/pulldwn"));
     EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
-    EXPECT_EQ(Form->windowTitle(), station + QStringLiteral(" - could not connect to sim-64/pulldwn"));
-    Fake.FailWith("ConnectA", 0);
-    ConnectTo(QStringLiteral("sim-64"));
-    EXPECT_EQ(Form->windowTitle(), station);
-
-    // A failed scan, then a good one.
+    const QString refused = QStringLiteral("not connected - ") + station + QStringLiteral(" - host sim-64/pulldwn");
+    EXPECT_EQ(Form->windowTitle(), refused);
+    // A scan that ends (any change of the window's width starts one) does not take it back.
+    Form->DetectFrame->RedetectButton->click();
+    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+    EXPECT_EQ(Form->windowTitle(), refused);
+    Form->resize(Form->width() + 40, Form->height());
+    ASSERT_TRUE(
+        PumpUntil([this] { return HostCombo()->count() == 2 && Form->DetectFrame->RedetectButton->isEnabled(); }));
+    EXPECT_EQ(Form->windowTitle(), refused);
+    // Nor does a failed scan, which adds its own reason; a good scan takes back only that.
     Fake.FailWith("ScanForDevicesA", 5);
     Form->DetectFrame->RedetectButton->click();
     EXPECT_TRUE(PumpUntil([&] {
-        return Form->windowTitle() == station + QStringLiteral(" - network scan failed (error 5)");
+        return Form->windowTitle() == refused + QStringLiteral(" - network scan failed (error 5)");
     })) << Form->windowTitle().toStdString();
     Fake.FailWith("ScanForDevicesA", 0);
     Form->DetectFrame->RedetectButton->click();
-    EXPECT_TRUE(PumpUntil([&] { return Form->windowTitle() == station; })) << Form->windowTitle().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return Form->windowTitle() == refused; })) << Form->windowTitle().toStdString();
+    // Refused with no host given.
+    ConnectTo(QString());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("not connected - ") + station + QStringLiteral(" - no host given"));
+    // The next Connect that succeeds takes it back, and so does a Disconnect.
+    Fake.FailWith("ConnectA", 0);
+    ConnectTo(QStringLiteral("sim-64"));
+    EXPECT_EQ(Form->windowTitle(), station);
+    Form->DisconnectButton->click();
+    Fake.FailWith("ConnectA", 1);
+    ConnectTo(QStringLiteral("bogus"));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("not connected - ") + station + QStringLiteral(" - host bogus"));
 }
 
 // The record's warning leads the caption, ahead of the board and of a failed Connect, and goes
@@ -769,28 +945,33 @@ TEST_F(MainWindow, CaptionBeginsWithRecordNotSavedUntilAWriteSucceeds)
     ConnectTo(QStringLiteral("sim-64"));
     Form->SetRecordNotSaved(true);
     EXPECT_EQ(Form->windowTitle(),
-              QStringLiteral("record not saved - ") + station + QStringLiteral(" - could not connect to sim-64"));
+              QStringLiteral("record not saved - not connected - ") + station + QStringLiteral(" - host sim-64"));
     Form->SetRecordNotSaved(false);
-    EXPECT_EQ(Form->windowTitle(), station + QStringLiteral(" - could not connect to sim-64"));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("not connected - ") + station + QStringLiteral(" - host sim-64"));
 }
 
 TEST_F(MainWindow, WhileConnectedTheDeviceBoxKeepsTheConnectedHost)
 {
     Form->show();
     ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
-    // sim-b is not the host a rescan would pick (the sorted list starts with sim-a).
-    ConnectTo(QStringLiteral("sim-b"));
-    ASSERT_NE(Form->Board.DeviceHandle, nullptr);
-    Form->DetectFrame->RedetectButton->click();
-    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-b")); // also while the scan runs
-    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
-    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-b"));
+    // sim-b is not the host a rescan would pick (the sorted list starts with sim-a); sim-zz is
+    // typed and not listed; an empty host reaches the library's default board.
+    for (const QString& host : {QStringLiteral("sim-b"), QStringLiteral("sim-zz"), QString()}) {
+        SCOPED_TRACE(host.toStdString());
+        ConnectTo(host);
+        ASSERT_NE(Form->Board.DeviceHandle, nullptr);
+        Form->DetectFrame->RedetectButton->click();
+        EXPECT_EQ(HostCombo()->currentText(), host); // also while the scan runs
+        ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+        EXPECT_EQ(HostCombo()->currentText(), host);
 
-    // Not connected: as before, an empty box takes the first host.
-    Form->DisconnectButton->click();
-    Form->DetectFrame->RedetectButton->click();
-    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
-    EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-a"));
+        // Not connected: as before, an empty box takes the first host.
+        Form->DisconnectButton->click();
+        HostCombo()->setEditText(QString());
+        Form->DetectFrame->RedetectButton->click();
+        ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
+        EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-a"));
+    }
 }
 
 TEST_F(MainWindow, ExpandedPanelsAndTheRunningTestAreScrolledIntoView)

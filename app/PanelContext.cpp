@@ -29,6 +29,7 @@ public:
     }
     bool TryWait() override { return FAsk.TryWait(); }
     int32_t AskResult() const override { return FAsk.AskResult; }
+    void Withdraw() override { FAsk.Close(); }
 
 private:
     TAskThread FAsk;

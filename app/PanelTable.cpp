@@ -16,7 +16,7 @@
 namespace {
 
 constexpr std::array<TPanelDesign, EntryCount> Designs = {{
-    {Barcode, "Barcode", "Barcode", 193, 145, &BarcodeTest},
+    {Barcode, "Barcode", "Barcode", 193, 145, &BarcodeTest, "a partly written identity"},
     {DioPullup, "DIOPullup", "DIO Pullup", 193, 145, &DIOPullupTest},
     {DioLoopback, "DIOLoopback", "DIO Loopback", 193, 145, &DIOLoopbackTest},
     {CalibrationVoltages, "CalibrationVoltages", "Calibration Voltages", 193, 145, &CalibrationVoltagesTest},
@@ -24,10 +24,10 @@ constexpr std::array<TPanelDesign, EntryCount> Designs = {{
     {SEUnipolar, "ADSEUnipolar", "A/D SE Unipolar", 307, 260, &ADSEUnipolarTest},
     {SEBipolar, "ADSEBipolar", "A/D SE Bipolar", 288, 244, &ADSEBipolarTest},
     {Differential, "ADDifferential", "A/D Differential (Bipolar)", 193, 145, &ADDifferentialTest},
-    {ADCalibrate, "ADCalibrate", "A/D Calibrate", 193, 145, &ADCalibrateTest},
-    {DARanges, "DARanges", "D/A Ranges", 193, 145, &DARangesTest},
+    {ADCalibrate, "ADCalibrate", "A/D Calibrate", 193, 145, &ADCalibrateTest, "a partly written calibration"},
+    {DARanges, "DARanges", "D/A Ranges", 193, 145, &DARangesTest, "partly recorded DAC ranges"},
     {DARamp, "DARamp", "D/A Ramp", 193, 145, &DARampTest},
-    {DACalibrate, "DACalibrate", "D/A Calibrate", 193, 145, &DACalibrateTest},
+    {DACalibrate, "DACalibrate", "D/A Calibrate", 193, 145, &DACalibrateTest, "a partly written calibration"},
 }};
 
 constexpr bool InPanelOrder()

@@ -33,6 +33,9 @@ struct TPanelDesign {
     int FullHeight;
     int MemoHeight;
     void (*Procedure)(TTestContext&, const TBoard&);
+    // What the test writes into the board, as a test cut short may have left it («a partly
+    // written calibration»); null for a test that writes nothing lasting.
+    const char* PartlyWritten = nullptr;
 };
 
 // PanelDesigns[e] is entry e's panel.

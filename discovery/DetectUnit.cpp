@@ -303,7 +303,8 @@ void TDetectFrame::DoDetectComplete()
     const QStringList items = HostListItems(FDetectThread->NameList());
     HostCombo->clear();
     HostCombo->addItems(items);
-    if (typed.isEmpty())
+    // The connected host stays, also one the scan does not list and an empty one.
+    if (typed.isEmpty() && !FHeldHost)
         HostCombo->setCurrentIndex(items.isEmpty() ? -1 : 0);
     else {
         HostCombo->setCurrentIndex(HostCombo->findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive));

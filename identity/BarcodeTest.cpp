@@ -20,8 +20,10 @@ QString BarcodeCaption(const TBarcodeScan& scan, bool passed)
     QStringList board;
     if (!scan.ModelStr.isEmpty())
         board << QString::fromLocal8Bit(scan.ModelStr);
-    if (!scan.SerialNumberStr.isEmpty())
-        board << QStringLiteral("SN ") + QString::fromLocal8Bit(scan.SerialNumberStr);
+    // A serial that names itself («SN0042») is not named twice.
+    if (const QString serial = QString::fromLocal8Bit(scan.SerialNumberStr); !serial.isEmpty())
+        board << (serial.startsWith(QStringLiteral("SN"), Qt::CaseInsensitive) ? serial
+                                                                               : QStringLiteral("SN ") + serial);
     if (!board.isEmpty())
         caption += QStringLiteral(" - ") + board.join(u' ');
     // A title bar shows one line; control characters a scan may carry become spaces.
@@ -43,6 +45,8 @@ void BarcodeTest(TTestContext& ctx, const TBoard& board)
         ctx.Add(QStringLiteral("Barcode: Failed"));
         if (scan.Accepted && !scan.Written)
             ctx.Add(QStringLiteral("The scan wrote no identity into the board."));
+        else if (scan.ErrorStr.isEmpty())
+            ctx.Add(QStringLiteral("Scan cancelled: the dialog was closed; nothing was written to the board."));
         else
             AddLines(ctx, scan.ErrorStr);
     } else {

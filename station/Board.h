@@ -4,6 +4,8 @@
 
 #include "devicelib/KorvexBinding.h"
 
+#include <QString>
+
 #include <cstdint>
 
 struct TBoard {
@@ -12,7 +14,7 @@ struct TBoard {
     TBoard(const TKorvexDrv& drv, const TBoard& board)
         : Drv(drv), DeviceHandle(board.DeviceHandle), ChannelCount(board.ChannelCount), Mux32Board(board.Mux32Board),
           DifferentialApplies(board.DifferentialApplies), BoardHasDacs(board.BoardHasDacs),
-          FeaturesUnread(board.FeaturesUnread)
+          FeaturesUnread(board.FeaturesUnread), ChannelCountUnreported(board.ChannelCountUnreported)
     {
     }
 
@@ -25,8 +27,15 @@ struct TBoard {
     // The last read of the feature byte failed: the flags above are left over, and whether the
     // board has DACs is not known.
     bool FeaturesUnread = false;
+    // This connection's board gave no channel count (its features unread, or a channel code that
+    // names none): ChannelCount is an earlier board's, and nothing may be judged by it.
+    bool ChannelCountUnreported = false;
 };
 
 // Reads the feature byte into the profile. A failed read or an unknown channel code keeps the
 // previous channel count (and, on a failed read, the previous DAC flag, and FeaturesUnread says so).
 void ReadBoardProfile(TBoard& board);
+
+// The one line that says why the board's channel count is not its own; empty when the board
+// reported it. The input tests fail with it and the live monitor shows it instead of readings.
+QString ChannelCountUnreportedLine(const TBoard& board);

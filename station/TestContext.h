@@ -29,6 +29,9 @@ public:
     virtual bool TryWait() = 0;
     // Valid once TryWait returned true: IdYes, IdNo, or 0 when no question could be shown.
     virtual int32_t AskResult() const = 0;
+    // The test stopped before the answer (the station closing, the board gone): the question,
+    // about a run that is over, goes away unanswered at once.
+    virtual void Withdraw() = 0;
 };
 
 // What the barcode dialog collected, and how its writing into the board ended.

@@ -4,13 +4,18 @@ namespace {
 
 class TScriptedQuestion : public TPendingQuestion {
 public:
-    TScriptedQuestion(int polls, int32_t answer) : FPollsLeft(polls), FAnswer(answer) { }
+    TScriptedQuestion(int polls, int32_t answer, int& withdrawn)
+        : FPollsLeft(polls), FAnswer(answer), FWithdrawn(withdrawn)
+    {
+    }
     bool TryWait() override { return FPollsLeft-- <= 0; }
     int32_t AskResult() const override { return FAnswer; }
+    void Withdraw() override { ++FWithdrawn; }
 
 private:
     int FPollsLeft;
     int32_t FAnswer;
+    int& FWithdrawn;
 };
 
 } // namespace
@@ -39,7 +44,7 @@ void TScriptedContext::Inform(const QString& text, const QString& caption)
 std::unique_ptr<TPendingQuestion> TScriptedContext::AskYesNoLater(const QString& prompt, const QString& title)
 {
     Questions.push_back({prompt, title});
-    return std::make_unique<TScriptedQuestion>(PollsBeforeAnswer, QuestionAnswer);
+    return std::make_unique<TScriptedQuestion>(PollsBeforeAnswer, QuestionAnswer, WithdrawnQuestions);
 }
 
 bool TScriptedContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)

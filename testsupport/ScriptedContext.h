@@ -32,6 +32,8 @@ public:
     std::vector<TPrompt> Questions;
     int32_t QuestionAnswer = TPendingQuestion::IdYes;
     int PollsBeforeAnswer = 0;
+    // Questions the test withdrew unanswered.
+    int WithdrawnQuestions = 0;
 
     // The DAC range dialog: how often it opened, and the operator's choice (none = closed
     // without OK). The preset the dialog shows is every row at index 3.

@@ -213,9 +213,10 @@ void ADCalibrateTest(TTestContext& ctx, const TBoard& board)
     if (!ctx.Failed)
         CallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead);
     // However the run ended, no half-written calibration stays in the board.
+    // The log says the calibration was reset only when the board took the reset.
     if (ctx.Failed) {
-        ResetAdcRangeCals(board); // the test has failed already; these statuses add nothing
-        ctx.Add(QStringLiteral("Reset unfinished cal."));
+        if (CallOk(ctx, ResetAdcRangeCals(board), "ADC_SetRangeCal", QStringLiteral("Unfinished cal. not reset: ")))
+            ctx.Add(QStringLiteral("Reset unfinished cal."));
         board.Drv.ADC_SetCalMode(h, CalModeOff);
     }
     EndTest(ctx);

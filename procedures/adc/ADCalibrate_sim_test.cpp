@@ -149,7 +149,8 @@ TEST(ADCalibrateOnSim, BoardThatStopsAnsweringMidwayFailsWithoutHanging)
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &ADCalibrateTest);
         ASSERT_GE(ctx.Lines.size(), 2);
-        EXPECT_EQ(ctx.Lines.last(), QStringLiteral("Reset unfinished cal."));
+        // A board that no longer answers cannot have been reset, and the log does not say it was.
+        EXPECT_EQ(ctx.Lines.last(), QStringLiteral("Unfinished cal. not reset: Error 5 from ADC_SetRangeCal."));
         // Wherever the board stopped: a scan or a set-up call.
         EXPECT_TRUE(ctx.Lines[ctx.Lines.size() - 2].startsWith(QStringLiteral("Fail: Error 5 from ADC_")))
             << ctx.Lines.join('\n').toStdString();

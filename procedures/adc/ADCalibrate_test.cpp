@@ -366,6 +366,40 @@ TEST_F(ADCalibrate, RefusedFinalCalModeFailsAndResetsEverySlot)
                                         "ADC_SetRangeCal(h, 7, 1, 0)", "ADC_SetCalMode(h, 0)"}));
 }
 
+// The reset that undoes a failed run's calibration is refused: the log says so instead of
+// claiming the reset.
+TEST_F(ADCalibrate, RefusedResetOfTheUnfinishedCalibrationIsNotCalledAReset)
+{
+    struct TCase {
+        const char* Name;
+        bool RefuseFirstReset; // the reset that opens the run is refused too
+        QStringList Lines;
+    };
+    const TCase cases[] = {
+        {"only the closing reset refused",
+         false,
+         {"Fail: Stopped, the station is closing.", "Unfinished cal. not reset: Error 8 from ADC_SetRangeCal."}},
+        {"every reset refused",
+         true,
+         {"Fail: Error 8 from ADC_SetRangeCal.", "Unfinished cal. not reset: Error 8 from ADC_SetRangeCal."}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ctx = TScriptedContext();
+        Ctx.IsClosing = !c.RefuseFirstReset;
+        Fake.On.ADC_SetRangeCal = [this, &c](KorvexHandle, uint32_t range, double scale, double offset) {
+            const bool reset = scale == 1.0 && offset == 0.0;
+            if (reset && (Ctx.Failed || c.RefuseFirstReset))
+                return 8u;
+            Slots.at(range) = {scale, offset};
+            return 0u;
+        };
+        EXPECT_EQ(Run(), c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Ctx.State(), tsFail);
+        EXPECT_EQ(Fake.CallsOf("ADC_SetCalMode").back(), "ADC_SetCalMode(h, 0)");
+    }
+}
+
 TEST_F(ADCalibrate, RefusedSetUpCallFailsBeforeAnyScan)
 {
     for (const char* function : {"ADC_SetDifferential", "ADC_SetChScan", "ADC_SetOversample"}) {

@@ -14,7 +14,7 @@ void ADDifferentialTest(TTestContext& ctx, const TBoard& board)
     }
     BeginTest(ctx);
     const int32_t half = board.ChannelCount / 2;
-    if (ResetInputs(ctx, board) && HaveInputChannels(ctx, half)) {
+    if (ChannelCountReported(ctx, board) && ResetInputs(ctx, board) && HaveInputChannels(ctx, half)) {
         constexpr float Limit = 0.3f;
         const bool mux32 = board.Mux32Board;
         TInputScan scan;

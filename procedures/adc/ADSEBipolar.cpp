@@ -6,7 +6,7 @@
 void ADSEBipolarTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
-    if (ResetInputs(ctx, board) && HaveInputChannels(ctx, board.ChannelCount)) {
+    if (ChannelCountReported(ctx, board) && ResetInputs(ctx, board) && HaveInputChannels(ctx, board.ChannelCount)) {
         ctx.Inform(QStringLiteral("Turn off the 10V source, switch the jig to -, and turn the 10V source back on."),
                    QStringLiteral("10V Switch"));
         std::vector<double> readings = NewReadingBuffer(board);

@@ -9,7 +9,7 @@
 void ADSEGroundTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
-    if (ResetInputs(ctx, board) && HaveInputChannels(ctx, board.ChannelCount)) {
+    if (ChannelCountReported(ctx, board) && ResetInputs(ctx, board) && HaveInputChannels(ctx, board.ChannelCount)) {
         ctx.Inform(QStringLiteral("Connect the test jig with ground across the analog input leads."),
                    QStringLiteral("A/D Jig Needed"));
         constexpr float Limit = 0.01f;

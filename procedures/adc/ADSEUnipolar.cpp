@@ -53,7 +53,7 @@ void ChannelOneRangeSweep(TTestContext& ctx, const TBoard& board, std::vector<do
 void ADSEUnipolarTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
-    if (ResetInputs(ctx, board) && HaveInputChannels(ctx, board.ChannelCount)) {
+    if (ChannelCountReported(ctx, board) && ResetInputs(ctx, board) && HaveInputChannels(ctx, board.ChannelCount)) {
         ctx.Inform(QStringLiteral("Make sure the jig is set to +, and connect 10V across the analog input leads."),
                    QStringLiteral("+10V"));
         std::vector<double> readings = NewReadingBuffer(board);

@@ -160,4 +160,39 @@ TEST_F(InputMeasurements, ChecksThatNeverReadReportNothing)
     }
 }
 
+// A board that gave no channel count at its Connect (its features unread, or a channel code
+// that names none) keeps an earlier board's count. Judged by it, a perfect jig would pass on
+// channels this board may not have: each test fails at once with the one line, talking to nothing.
+TEST_F(InputMeasurements, ACountThisBoardDidNotReportFailsAtOnceWithOneLine)
+{
+    const std::pair<const char*, void (*)(TTestContext&, const TBoard&)> tests[] = {
+        {"SE Ground", ADSEGroundTest},
+        {"SE Unipolar", ADSEUnipolarTest},
+        {"SE Bipolar", ADSEBipolarTest},
+        {"Differential", ADDifferentialTest},
+    };
+    const std::pair<bool, const char*> causes[] = {
+        {true, "The board's features could not be read at Connect: its channel count is not known."},
+        {false, "The board's features name no channel count: its channel count is not known."},
+    };
+    for (const auto& [name, test] : tests) {
+        for (const auto& [unread, line] : causes) {
+            SCOPED_TRACE(testing::Message() << name << (unread ? ", features unread" : ", code 2"));
+            Ctx = TScriptedContext();
+            Fake.ClearCalls();
+            Board.ChannelCount = 16; // the board before
+            Board.DifferentialApplies = true;
+            Board.FeaturesUnread = unread;
+            Board.ChannelCountUnreported = true;
+            Reading = [](int32_t ch) { return 10.0 * LadderFraction(ch, false); };
+            test(Ctx, Board);
+            EXPECT_EQ(Ctx.Lines, QStringList{QString::fromLatin1(line)});
+            EXPECT_EQ(Ctx.State(), tsFail);
+            EXPECT_TRUE(Ctx.Prompts.empty()) << "no jig to set up for a test that cannot judge";
+            EXPECT_TRUE(Fake.Calls().empty());
+            EXPECT_TRUE(Ctx.Measurements.empty());
+        }
+    }
+}
+
 } // namespace

@@ -15,6 +15,15 @@ bool ResetInputs(TTestContext& ctx, const TBoard& board)
     return CallOk(ctx, status, "ADC_Reset");
 }
 
+bool ChannelCountReported(TTestContext& ctx, const TBoard& board)
+{
+    const QString problem = ChannelCountUnreportedLine(board);
+    if (problem.isEmpty())
+        return true;
+    ctx.Fail(problem);
+    return false;
+}
+
 bool HaveInputChannels(TTestContext& ctx, int32_t channels)
 {
     if (channels >= 1)

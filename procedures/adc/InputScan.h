@@ -14,6 +14,10 @@
 // ADC_Reset; on an error its line, and false: the test sends nothing more to the board.
 bool ResetInputs(TTestContext& ctx, const TBoard& board);
 
+// False, with its one line, when the board gave no channel count at this Connect: a count left
+// over from an earlier board must not decide which channels are checked.
+bool ChannelCountReported(TTestContext& ctx, const TBoard& board);
+
 // False, with a line, when there is no channel to check: a profile that could not be read leaves
 // the channel count at 0, and a test that checked nothing must not pass.
 bool HaveInputChannels(TTestContext& ctx, int32_t channels);

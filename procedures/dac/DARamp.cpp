@@ -64,9 +64,12 @@ void DARampTest(TTestContext& ctx, const TBoard& board)
     // The tester's judgement is the result: the record keeps it.
     if (answered)
         ctx.Answered(TOperatorAnswer{title, AnswerName(question->AskResult()), {}});
-    if (!answered)
+    // The question was about this ramp: left open, it would stand over the window (and, for a
+    // disconnected board, over the next one's tests) until someone answered it.
+    if (!answered) {
+        question->Withdraw();
         ctx.Fail(QStringLiteral("Fail: The station closed before the tester answered."));
-    else if (question->AskResult() != TPendingQuestion::IdYes)
+    } else if (question->AskResult() != TPendingQuestion::IdYes)
         ctx.Fail(QStringLiteral("Fail: Tester reported at least one DAC bad."));
     if (error != 0)
         ctx.Fail(QStringLiteral("Fail: DAC_OutputCounts returned error %1.").arg(error));

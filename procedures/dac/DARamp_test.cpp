@@ -227,6 +227,9 @@ TEST_F(DARamp, StationClosingStopsTheRampWithAFailure)
         EXPECT_EQ(Ctx.Lines, QStringList{QStringLiteral("Fail: The station closed before the tester answered.")});
         EXPECT_EQ(Ctx.State(), tsFail);
         EXPECT_TRUE(Ctx.Answers.empty()) << "no answer of the tester's is recorded";
+        // The question about the stopped ramp does not wait for an answer nobody will act on.
+        EXPECT_EQ(Ctx.WithdrawnQuestions, 1);
+        Ctx.WithdrawnQuestions = 0;
     }
 }
 
