@@ -615,9 +615,9 @@ TEST_F(MainWindow, DisconnectDuringTheRampClosesItsQuestionAndStopsAtOnce)
 }
 
 // A board whose features could not be read, or name no channel count, keeps the board before's
-// count (as the globals are described); nothing is judged by it. The caption says so while it is
-// connected, the input tests fail at once with one line, the monitor shows that line, and the
-// board's session cannot pass.
+// count in its profile; nothing is judged by it. The caption says so while it is connected, the
+// input tests fail at once with one line, the monitor shows that line, and the board's session
+// cannot pass.
 TEST_F(MainWindow, ABoardThatGaveNoChannelCountIsNotJudgedByTheOneBefore)
 {
     const QString station = QString::fromLatin1(StationCaption);
