@@ -306,8 +306,10 @@ TEST_F(RecordFaults, KilledWhileWritingLeavesNoHalfRecordAndTheLeftoverGoes)
     RunTest(model, BarcodePanel, {tsPass, {}});
     ::close(heldFd);
     EXPECT_EQ(record.Problem(), QString());
-    EXPECT_EQ(FilesUnder(Dir),
-              (QStringList{QDir(Dir).relativeFilePath(held), QDir(Dir).relativeFilePath(record.FilePath())}));
+    // Both stay, whatever the time of day puts first in the listing.
+    QStringList expected{QDir(Dir).relativeFilePath(held), QDir(Dir).relativeFilePath(record.FilePath())};
+    expected.sort();
+    EXPECT_EQ(FilesUnder(Dir), expected);
 }
 
 // ---- Every failure named, never a surprise exit ----
