@@ -63,6 +63,12 @@ QByteArray Record(const QString& runId, const QString& serial, const QString& st
                                                   {QStringLiteral("library"), QStringLiteral("libKorvexDrv.so")}}},
                                      {QStringLiteral("board"),
                                       QJsonObject{{QStringLiteral("host"), QStringLiteral("sim-64")},
+                                                  {QStringLiteral("profile"),
+                                                   QJsonObject{{QStringLiteral("channels"), 64},
+                                                               {QStringLiteral("submux32"), false},
+                                                               {QStringLiteral("differentialApplies"), true},
+                                                               {QStringLiteral("hasDacs"), true},
+                                                               {QStringLiteral("featuresUnread"), false}}},
                                                   {QStringLiteral("model"), QStringLiteral("KX-64")},
                                                   {QStringLiteral("serial"), serial}}},
                                      {QStringLiteral("start"), start},
@@ -70,7 +76,9 @@ QByteArray Record(const QString& runId, const QString& serial, const QString& st
                                      {QStringLiteral("end"), start},
                                      {QStringLiteral("complete"), true},
                                      {QStringLiteral("verdict"), verdict},
-                                     {QStringLiteral("tests"), tests}})
+                                     {QStringLiteral("tests"), tests},
+                                     {QStringLiteral("testAllRuns"), QJsonArray{}},
+                                     {QStringLiteral("writeErrors"), QJsonArray{}}})
         .toJson();
 }
 
