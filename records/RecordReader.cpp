@@ -5,6 +5,12 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -16,11 +22,11 @@
 namespace {
 
 // The committed schema, built into the program: what the station writes is what this reads.
-const QJsonObject& RecordSchema()
+const TJsonSchema& RecordSchema()
 {
-    static const QJsonObject schema = [] {
+    static const TJsonSchema schema = [] {
         QString error;
-        return ReadJsonSchema(QStringLiteral(":/korvextest/korvextest-record.schema.json"), &error);
+        return TJsonSchema(ReadJsonSchema(QStringLiteral(":/korvextest/korvextest-record.schema.json"), &error));
     }();
     return schema;
 }
@@ -117,8 +123,11 @@ bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& f
         ::close(fd);
         return skip(QStringLiteral("cannot read it: %1").arg(f.errorString()));
     }
-    // Read no more than the cap even when the file grew since it was looked at.
-    file.Bytes = f.read(MaxRecordFileBytes + 1);
+    // As large as it is (asking for the cap would allocate the cap for every file), and no more
+    // than the cap even when it grew since it was looked at.
+    file.Bytes = f.read(qint64(status.st_size) + 1);
+    if (file.Bytes.size() > status.st_size)
+        file.Bytes += f.read(MaxRecordFileBytes + 1 - file.Bytes.size());
     if (file.Bytes.size() > MaxRecordFileBytes)
         return skip(QStringLiteral("larger than any record (%1 MiB)").arg(MaxRecordFileBytes / (1024 * 1024)));
     QJsonParseError error{};
@@ -129,7 +138,7 @@ bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& f
     if (!document.isObject()
         || file.Record.value(QStringLiteral("schema")).toString() != QLatin1String(RecordSchemaName))
         return skip(QStringLiteral("not a KorvexTest record"));
-    const QStringList faults = JsonSchemaFaults(RecordSchema(), file.Record);
+    const QStringList faults = RecordSchema().Faults(file.Record);
     if (!faults.isEmpty())
         return skip(QStringLiteral("not as the record's schema has it: %1").arg(EscapedText(faults.front())));
     return true;
@@ -137,12 +146,40 @@ bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& f
 
 void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::function<void(const TRecordFile&)>& visit)
 {
-    TRecordFile file;
-    for (const QString& relative : RecordFileNames(dir, warnings)) {
-        QString warning;
-        if (ReadRecordFile(dir + u'/' + relative, relative, file, warning))
-            visit(file);
-        else
-            warnings << warning;
+    const QStringList names = RecordFileNames(dir, warnings);
+    // Reading, parsing and checking a record is the cost of every view of a large folder: each
+    // batch of files is read on every core, then visited here in the order of their names.
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const qsizetype batch = qsizetype(threads) * 16;
+    struct TSlot {
+        TRecordFile File;
+        QString Warning;
+        bool Read = false;
+    };
+    std::vector<TSlot> readFiles(size_t(std::min(batch, names.size())));
+    for (qsizetype first = 0; first < names.size(); first += batch) {
+        const qsizetype count = std::min(batch, names.size() - first);
+        std::atomic<qsizetype> next{0};
+        const auto work = [&] {
+            for (qsizetype i = next++; i < count; i = next++) {
+                TSlot& slot = readFiles[size_t(i)];
+                const QString& relative = names[first + i];
+                slot.Read = ReadRecordFile(dir + u'/' + relative, relative, slot.File, slot.Warning);
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int t = 1; t < threads && t < count; ++t)
+            workers.emplace_back(work);
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+        for (qsizetype i = 0; i < count; ++i) {
+            TSlot& slot = readFiles[size_t(i)];
+            if (slot.Read)
+                visit(slot.File);
+            else
+                warnings << slot.Warning;
+            slot = {};
+        }
     }
 }
