@@ -144,7 +144,8 @@ bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& f
     return true;
 }
 
-void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::function<void(const TRecordFile&)>& visit)
+void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::function<void(const TRecordFile&)>& visit,
+                       const std::function<void(TRecordFile&)>& prepare)
 {
     const QStringList names = RecordFileNames(dir, warnings);
     // Reading, parsing and checking a record is the cost of every view of a large folder: each
@@ -165,6 +166,8 @@ void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::fun
                 TSlot& slot = readFiles[size_t(i)];
                 const QString& relative = names[first + i];
                 slot.Read = ReadRecordFile(dir + u'/' + relative, relative, slot.File, slot.Warning);
+                if (slot.Read && prepare)
+                    prepare(slot.File);
             }
         };
         std::vector<std::thread> workers;

@@ -27,11 +27,15 @@ struct TRecordFile {
     QString Shown; // relative to the folder, escaped
     QByteArray Bytes;
     QJsonObject Record;
+    QByteArray Prepared; // what ForEachRecordFile's prepare made of it
 };
 
 // One file read whole and checked: false, and the warning's line in warning, when it is a link,
 // larger than MaxRecordFileBytes, not JSON, or not a record the schema allows.
 bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& file, QString& warning);
 
-// Each record under dir, in the order of RecordFileNames; the rest add to warnings.
-void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::function<void(const TRecordFile&)>& visit);
+// Each record under dir, in the order of RecordFileNames; the rest add to warnings. The files are
+// read on every core; prepare, when given, runs there too for each record (it must touch nothing
+// shared), visit on the caller's thread.
+void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::function<void(const TRecordFile&)>& visit,
+                       const std::function<void(TRecordFile&)>& prepare = {});

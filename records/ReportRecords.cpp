@@ -77,11 +77,12 @@ TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter)
 namespace {
 
 void SessionFromRecord(const QJsonObject& record, const QString& shown, const QByteArray& bytes,
-                       TReportSession& session)
+                       TReportSession& session, bool hash = true)
 {
     session = {};
     session.Shown = shown;
-    session.Sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    if (hash)
+        session.Sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     const auto text = [](const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); };
     session.RunId = text(record, "runId");
     const QJsonObject software = record.value(QStringLiteral("software")).toObject();
@@ -134,15 +135,26 @@ bool ReadReportSession(const TReportFile& file, TReportSession& session, QString
 }
 
 void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
-                    const std::function<void(const TReportSession&)>& visit)
+                    const std::function<void(const TReportSession&, const QByteArray& page)>& visit,
+                    const std::function<QByteArray(const TReportSession&)>& page)
 {
     TReportSession session;
-    ForEachRecordFile(dir, warnings, [&](const TRecordFile& file) {
+    const auto prepare = [&filter, &page](TRecordFile& file) {
         if (!Passes(filter, file.Record))
             return;
-        SessionFromRecord(file.Record, file.Shown, file.Bytes, session);
-        visit(session);
-    });
+        TReportSession whole;
+        SessionFromRecord(file.Record, file.Shown, file.Bytes, whole);
+        file.Prepared = page(whole);
+    };
+    ForEachRecordFile(
+        dir, warnings,
+        [&](const TRecordFile& file) {
+            if (!Passes(filter, file.Record))
+                return;
+            SessionFromRecord(file.Record, file.Shown, file.Bytes, session, !page);
+            visit(session, file.Prepared);
+        },
+        page ? std::function<void(TRecordFile&)>(prepare) : std::function<void(TRecordFile&)>());
 }
 
 QString BoardOf(const TReportSession& session)

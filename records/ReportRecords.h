@@ -81,9 +81,12 @@ bool ReadReportSession(const TReportFile& file, TReportSession& session, QString
 
 // Every record under dir that passes the filter, each file read once, in the order of their names;
 // a session written twice (renamed) is visited twice, its LastUpdate telling which is later. Files
-// that are no record add to warnings.
+// that are no record add to warnings. page, when given, makes each session's page on the reading
+// threads (from the session with its SHA-256); visit gets it beside the session, whose Sha256 is
+// then left empty.
 void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
-                    const std::function<void(const TReportSession&)>& visit);
+                    const std::function<void(const TReportSession&, const QByteArray& page)>& visit,
+                    const std::function<QByteArray(const TReportSession&)>& page = {});
 
 // A board: its serial, else its host.
 QString BoardOf(const TReportSession& session);

@@ -138,10 +138,10 @@ QString PageName(const TReportSession& s, size_t index)
 }
 
 // A plain write: the site is made again from the records at will, so no page is worth a sync.
-bool WriteFile(const QString& path, const QString& text, QString& error)
+bool WriteFile(const QString& path, const QByteArray& bytes, QString& error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) < 0 || !file.flush()) {
         error = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
@@ -383,7 +383,9 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
     // A measurement is its test, name, unit and limits: figures judged against other limits are
     // another population.
     QHash<QString, size_t> measurementIndex;
-    ReadEachRecord(dir, filter, written.Warnings, [&](const TReportSession& s) {
+    // Each board's page is made on the reading threads, then written here once its name is known.
+    const auto makePage = [](const TReportSession& s) { return BoardPageHtml(s).toUtf8(); };
+    const auto visit = [&](const TReportSession& s, const QByteArray& html) {
         const QString key = s.RunId.isEmpty() ? s.Shown : s.RunId;
         const auto found = byRun.find(key);
         if (!written.Error.isEmpty() || (found != byRun.end() && found->second.LastUpdate >= s.LastUpdate))
@@ -391,7 +393,7 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
         QString& page = pageOf[key];
         if (page.isEmpty())
             page = PageName(s, size_t(pageOf.size()));
-        if (!WriteFile(out + u'/' + page, BoardPageHtml(s), written.Error))
+        if (!WriteFile(out + u'/' + page, html, written.Error))
             return;
         TKept kept{{s.Start, s.Serial, s.Host, s.Model, s.Station, s.Verdict, {}, page, {}}, s.LastUpdate, {}};
         for (const TReportTest& t : s.Tests) {
@@ -412,7 +414,8 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
                 }
         }
         byRun[key] = std::move(kept);
-    });
+    };
+    ReadEachRecord(dir, filter, written.Warnings, visit, makePage);
     if (!written.Error.isEmpty())
         return written;
     std::vector<TKept*> order;
@@ -435,7 +438,7 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
         written.BoardPages << kept->Line.Page;
         sessions.push_back(std::move(kept->Line));
     }
-    WriteFile(out + QStringLiteral("/index.html"), LineReportHtml(sessions, measurements, written.Warnings),
+    WriteFile(out + QStringLiteral("/index.html"), LineReportHtml(sessions, measurements, written.Warnings).toUtf8(),
               written.Error);
     return written;
 }
