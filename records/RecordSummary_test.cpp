@@ -1,18 +1,17 @@
 #include "records/RecordSummary.h"
-#include "records/RecordTestSessions.h"
 #include "records/ReportCommand.h"
 #include "records/ResultsRecord.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/RecordBuilder.h"
+#include "testsupport/RecordSessionFixture.h"
 #include "testsupport/Unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -43,54 +42,23 @@ QJsonObject RecordObject(const TRec& r)
 {
     static const QStringList titles{QStringLiteral("Barcode"), QStringLiteral("DIO Pullup"),
                                     QStringLiteral("A/D SE Ground")};
-    QJsonArray tests;
-    for (size_t i = 0; i < r.Attempts.size(); ++i) {
-        QJsonArray attempts;
-        for (const QString& outcome : r.Attempts[i])
-            attempts.append(QJsonObject{{QStringLiteral("start"), r.Start},
-                                        {QStringLiteral("end"), outcome == u"RUNNING" ? QJsonValue() : r.Start},
-                                        {QStringLiteral("startedBy"), QStringLiteral("single")},
-                                        {QStringLiteral("outcome"), outcome},
-                                        {QStringLiteral("lines"), QJsonArray()},
-                                        {QStringLiteral("measurements"), QJsonArray()}});
-        const QString outcome = r.Attempts[i].isEmpty() ? QStringLiteral("NOT_RUN") : r.Attempts[i].last();
-        tests.append(QJsonObject{{QStringLiteral("panel"), qint64(i)},
-                                 {QStringLiteral("title"), titles[qsizetype(i)]},
-                                 {QStringLiteral("outcome"), outcome},
-                                 {QStringLiteral("attempts"), attempts}});
-    }
-    const auto orNull = [](const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); };
     // The same session (the same text) always gets the same run id.
-    const QUuid runId = QUuid::createUuidV5(QUuid(), r.RunId.isEmpty() ? r.File : r.RunId);
-    return QJsonObject{{QStringLiteral("schema"), QStringLiteral("korvextest-record")},
-                       {QStringLiteral("schemaVersion"), 1},
-                       {QStringLiteral("runId"), runId.toString(QUuid::WithoutBraces)},
-                       {QStringLiteral("software"),
-                        QJsonObject{{QStringLiteral("name"), QStringLiteral("korvextest")},
-                                    {QStringLiteral("version"), QStringLiteral("0.1")}}},
-                       {QStringLiteral("station"),
-                        QJsonObject{{QStringLiteral("hostName"), QStringLiteral("bench-7")},
-                                    {QStringLiteral("login"), QStringLiteral("ada")},
-                                    {QStringLiteral("library"), QStringLiteral("libKorvexDrv.so")}}},
-                       {QStringLiteral("board"),
-                        QJsonObject{{QStringLiteral("host"), r.Host},
-                                    {QStringLiteral("profile"),
-                                     QJsonObject{{QStringLiteral("channels"), 64},
-                                                 {QStringLiteral("submux32"), false},
-                                                 {QStringLiteral("differentialApplies"), true},
-                                                 {QStringLiteral("hasDacs"), true},
-                                                 {QStringLiteral("featuresUnread"), false}}},
-                                    {QStringLiteral("serial"), orNull(r.Serial)},
-                                    {QStringLiteral("model"), orNull(r.Model)}}},
-                       {QStringLiteral("start"), r.Start},
-                       {QStringLiteral("lastUpdate"), r.LastUpdate.isEmpty() ? r.Start : r.LastUpdate},
-                       {QStringLiteral("end"),
-                        r.Complete ? QJsonValue(r.LastUpdate.isEmpty() ? r.Start : r.LastUpdate) : QJsonValue()},
-                       {QStringLiteral("complete"), r.Complete},
-                       {QStringLiteral("verdict"), r.Verdict},
-                       {QStringLiteral("tests"), tests},
-                       {QStringLiteral("testAllRuns"), QJsonArray()},
-                       {QStringLiteral("writeErrors"), QJsonArray()}};
+    TBuiltRecord record{r.RunId.isEmpty() ? r.File : r.RunId,
+                        r.Start,
+                        r.Verdict,
+                        r.Serial,
+                        r.Model,
+                        {},
+                        r.Complete,
+                        r.LastUpdate,
+                        r.Host};
+    for (size_t i = 0; i < r.Attempts.size(); ++i) {
+        TBuiltTest test{titles[qsizetype(i)], {}};
+        for (const QString& outcome : r.Attempts[i])
+            test.Attempts.push_back({r.Start, outcome, {}, QStringLiteral("single")});
+        record.Tests.push_back(test);
+    }
+    return BuiltRecordObject(record);
 }
 
 QByteArray RecordJson(const TRec& r)
