@@ -3,8 +3,10 @@
 #include "RecordReader.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
 #include <QtNumeric>
 
 #include <algorithm>
@@ -77,12 +79,11 @@ TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter)
 namespace {
 
 void SessionFromRecord(const QJsonObject& record, const QString& shown, const QByteArray& bytes,
-                       TReportSession& session, bool hash = true)
+                       TReportSession& session)
 {
     session = {};
     session.Shown = shown;
-    if (hash)
-        session.Sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    session.Sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     const auto text = [](const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); };
     session.RunId = text(record, "runId");
     const QJsonObject software = record.value(QStringLiteral("software")).toObject();
@@ -138,23 +139,44 @@ void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList
                     const std::function<void(const TReportSession&, const QByteArray& page)>& visit,
                     const std::function<QByteArray(const TReportSession&)>& page)
 {
-    TReportSession session;
-    const auto prepare = [&filter, &page](TRecordFile& file) {
+    if (!page) {
+        TReportSession session;
+        ForEachRecordFile(dir, warnings, [&](const TRecordFile& file) {
+            if (!Passes(filter, file.Record))
+                return;
+            SessionFromRecord(file.Record, file.Shown, file.Bytes, session);
+            visit(session, {});
+        });
+        return;
+    }
+    // The sessions the reading threads made, by file, until this thread visits them: a batch at most.
+    QMutex madeLock; // guards made
+    QHash<QString, TReportSession> made;
+    const auto prepare = [&](TRecordFile& file) {
         if (!Passes(filter, file.Record))
             return;
-        TReportSession whole;
-        SessionFromRecord(file.Record, file.Shown, file.Bytes, whole);
-        file.Prepared = page(whole);
+        TReportSession session;
+        SessionFromRecord(file.Record, file.Shown, file.Bytes, session);
+        file.Prepared = page(session);
+        session.Sha256.clear();
+        const QMutexLocker locker(&madeLock);
+        made.insert(file.Shown, std::move(session));
     };
     ForEachRecordFile(
         dir, warnings,
         [&](const TRecordFile& file) {
-            if (!Passes(filter, file.Record))
-                return;
-            SessionFromRecord(file.Record, file.Shown, file.Bytes, session, !page);
+            TReportSession session;
+            {
+                const QMutexLocker locker(&madeLock);
+                const auto found = made.find(file.Shown);
+                if (found == made.end())
+                    return;
+                session = std::move(*found);
+                made.erase(found);
+            }
             visit(session, file.Prepared);
         },
-        page ? std::function<void(TRecordFile&)>(prepare) : std::function<void(TRecordFile&)>());
+        prepare);
 }
 
 QString BoardOf(const TReportSession& session)

@@ -382,7 +382,7 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
     std::vector<TLineMeasurement> measurements;
     // A measurement is its test, name, unit and limits: figures judged against other limits are
     // another population.
-    QHash<QString, size_t> measurementIndex;
+    QHash<QString, std::vector<size_t>> measurementIndex;
     // Each board's page is made on the reading threads, then written here once its name is known.
     const auto makePage = [](const TReportSession& s) { return BoardPageHtml(s).toUtf8(); };
     const auto visit = [&](const TReportSession& s, const QByteArray& html) {
@@ -402,12 +402,17 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
                 kept.Line.Failed << t.Title;
             for (const TReportAttempt& a : t.Attempts)
                 for (const TReportMeasurement& m : a.Measurements) {
-                    const QString name = QStringList{t.Title, m.Name, m.Unit, QString::number(m.Low, 'g', 17),
-                                                     QString::number(m.High, 'g', 17)}
-                                             .join(u'\x1f');
-                    auto index = measurementIndex.find(name);
-                    if (index == measurementIndex.end()) {
-                        index = measurementIndex.insert(name, measurements.size());
+                    // By test and name, then the few populations under it: no key is spelt out
+                    // per figure.
+                    std::vector<size_t>& candidates = measurementIndex[t.Title + u'\x1f' + m.Name];
+                    const auto same = [&m](const TLineMeasurement& l) {
+                        const auto limit = [](double a, double b) { return a == b || (qIsNaN(a) && qIsNaN(b)); };
+                        return l.Unit == m.Unit && limit(l.Low, m.Low) && limit(l.High, m.High);
+                    };
+                    auto index = std::find_if(candidates.begin(), candidates.end(),
+                                              [&](size_t i) { return same(measurements[i]); });
+                    if (index == candidates.end()) {
+                        index = candidates.insert(candidates.end(), measurements.size());
                         measurements.push_back({t.Title, m.Name, m.Unit, m.Low, m.High, {}, {}, {}});
                     }
                     kept.Values.emplace_back(*index, m.Value);
