@@ -3,16 +3,13 @@
 // board's Test All. Each command runs as a child process, so its own peak memory is measured.
 //
 //     korvextest_report_bench [sessions...]     (default 1000 10000)
-#include "records/RecordDocument.h"
+#include "testsupport/RecordBuilder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -25,19 +22,6 @@
 
 namespace {
 
-QJsonObject Attempt(const QString& time, bool fail, const QJsonArray& measurements)
-{
-    QJsonArray lines;
-    for (int i = 0; i < 20; ++i)
-        lines.append(QStringLiteral("\tStep %1: reading within limits").arg(i));
-    return {{QStringLiteral("start"), time},
-            {QStringLiteral("end"), time},
-            {QStringLiteral("startedBy"), QStringLiteral("test_all")},
-            {QStringLiteral("outcome"), fail ? QStringLiteral("FAIL") : QStringLiteral("PASS")},
-            {QStringLiteral("lines"), lines},
-            {QStringLiteral("measurements"), measurements}};
-}
-
 // Twelve tests; four input tests of 64 channels, calibration figures: about 330 measurements.
 QByteArray Record(int index, const QString& serial, const QDateTime& start, bool fail, QRandomGenerator& random)
 {
@@ -45,50 +29,29 @@ QByteArray Record(int index, const QString& serial, const QDateTime& start, bool
     static const char* titles[] = {"Barcode",       "DIO Pullup",      "DIO Loopback",   "Calibration Voltages",
                                    "A/D SE Ground", "A/D SE Unipolar", "A/D SE Bipolar", "A/D Differential",
                                    "A/D Calibrate", "D/A Ranges",      "D/A Ramp",       "D/A Calibrate"};
-    QJsonArray tests;
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("\tStep %1: reading within limits").arg(i);
+    TBuiltRecord record{QUuid::createUuid().toString(QUuid::WithoutBraces),
+                        time,
+                        fail ? QStringLiteral("FAIL") : QStringLiteral("PASS"),
+                        serial,
+                        QStringLiteral("Korvex-O16-64"),
+                        {}};
+    record.Station = QStringLiteral("bench-%1").arg(index % 3);
     for (int t = 0; t < 12; ++t) {
         const int count = t >= 4 && t <= 7 ? 64 : t == 3 || t == 8 || t == 11 ? 24 : 0;
-        QJsonArray measurements;
-        bool testFails = fail && t == 4;
+        const bool testFails = fail && t == 4;
+        TBuiltAttempt attempt{time, testFails ? QStringLiteral("FAIL") : QStringLiteral("PASS")};
+        attempt.Lines = lines;
         for (int m = 0; m < count; ++m) {
             const double value = random.bounded(2000) / 1e6 - 0.001 + (testFails && m == 5 ? 0.5 : 0);
-            measurements.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("channel %1").arg(m)},
-                                            {QStringLiteral("value"), value},
-                                            {QStringLiteral("unit"), QStringLiteral("V")},
-                                            {QStringLiteral("low"), -0.01},
-                                            {QStringLiteral("high"), 0.01},
-                                            {QStringLiteral("pass"), value >= -0.01 && value <= 0.01}});
+            attempt.Measurements.push_back(
+                {QStringLiteral("channel %1").arg(m), value, -0.01, 0.01, value >= -0.01 && value <= 0.01});
         }
-        tests.append(
-            QJsonObject{{QStringLiteral("panel"), t},
-                        {QStringLiteral("title"), QLatin1String(titles[t])},
-                        {QStringLiteral("outcome"), testFails ? QStringLiteral("FAIL") : QStringLiteral("PASS")},
-                        {QStringLiteral("attempts"), QJsonArray{Attempt(time, testFails, measurements)}}});
+        record.Tests.push_back({QLatin1String(titles[t]), {attempt}});
     }
-    const QJsonObject record{{QStringLiteral("schema"), QLatin1String(RecordSchemaName)},
-                             {QStringLiteral("schemaVersion"), RecordSchemaVersion},
-                             {QStringLiteral("runId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                             {QStringLiteral("software"),
-                              QJsonObject{{QStringLiteral("name"), QStringLiteral("KorvexTest")},
-                                          {QStringLiteral("version"), QStringLiteral("1.0")}}},
-                             {QStringLiteral("station"),
-                              QJsonObject{{QStringLiteral("hostName"), QStringLiteral("bench-%1").arg(index % 3)},
-                                          {QStringLiteral("login"), QStringLiteral("tech")},
-                                          {QStringLiteral("library"), QStringLiteral("libKorvexDrv.so")}}},
-                             {QStringLiteral("board"),
-                              QJsonObject{{QStringLiteral("host"), QStringLiteral("sim-64")},
-                                          {QStringLiteral("profile"), QJsonObject{{QStringLiteral("channels"), 64}}},
-                                          {QStringLiteral("model"), QStringLiteral("Korvex-O16-64")},
-                                          {QStringLiteral("serial"), serial}}},
-                             {QStringLiteral("start"), time},
-                             {QStringLiteral("lastUpdate"), time},
-                             {QStringLiteral("end"), time},
-                             {QStringLiteral("complete"), true},
-                             {QStringLiteral("verdict"), fail ? QStringLiteral("FAIL") : QStringLiteral("PASS")},
-                             {QStringLiteral("tests"), tests},
-                             {QStringLiteral("testAllRuns"), QJsonArray{}},
-                             {QStringLiteral("writeErrors"), QJsonArray{}}};
-    return QJsonDocument(record).toJson();
+    return BuiltRecordJson(record);
 }
 
 // One in twenty boards fails its first session and passes the retest.

@@ -1,12 +1,15 @@
 #include "JsonSchemaCheck.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -83,133 +86,257 @@ bool IsInteger(const QJsonValue& v)
     return v.isDouble() && std::isfinite(v.toDouble()) && std::floor(v.toDouble()) == v.toDouble();
 }
 
-bool HasType(const QJsonValue& v, const QString& type)
+enum : unsigned {
+    TypeObject = 1,
+    TypeArray = 2,
+    TypeString = 4,
+    TypeNumber = 8,
+    TypeInteger = 16,
+    TypeBoolean = 32,
+    TypeNull = 64,
+};
+
+unsigned TypeBit(const QString& type)
 {
-    if (type == u"object")
-        return v.isObject();
-    if (type == u"array")
-        return v.isArray();
-    if (type == u"string")
-        return v.isString();
-    if (type == u"number")
-        return v.isDouble();
-    if (type == u"integer")
-        return IsInteger(v);
-    if (type == u"boolean")
-        return v.isBool();
-    return type == u"null" && v.isNull();
+    static const QHash<QString, unsigned> bits{
+        {QStringLiteral("object"), TypeObject},   {QStringLiteral("array"), TypeArray},
+        {QStringLiteral("string"), TypeString},   {QStringLiteral("number"), TypeNumber},
+        {QStringLiteral("integer"), TypeInteger}, {QStringLiteral("boolean"), TypeBoolean},
+        {QStringLiteral("null"), TypeNull}};
+    return bits.value(type);
 }
+
+bool HasType(const QJsonValue& v, unsigned types)
+{
+    return ((types & TypeObject) && v.isObject()) || ((types & TypeArray) && v.isArray())
+        || ((types & TypeString) && v.isString()) || ((types & TypeNumber) && v.isDouble())
+        || ((types & TypeInteger) && IsInteger(v)) || ((types & TypeBoolean) && v.isBool())
+        || ((types & TypeNull) && v.isNull());
+}
+
+// Where in the document a value sits, spelt out only for a fault: most values have none.
+struct TPlace {
+    const TPlace* Parent = nullptr;
+    const QString* Key = nullptr;
+    qsizetype Index = 0;
+
+    QString Text() const
+    {
+        if (Parent == nullptr)
+            return {};
+        return Parent->Text() + u'/' + (Key != nullptr ? *Key : QString::number(Index));
+    }
+};
+
+} // namespace
+
+// One schema object, its keywords read once: a record of hundreds of values is checked against
+// it without looking a keyword up, or compiling a pattern, for each value.
+struct TJsonSchema::TNode {
+    bool IsBool = false;
+    bool Allowed = true; // a boolean schema's value
+    bool HasRef = false;
+    QString RefText;
+    const TNode* Ref = nullptr; // null with HasRef: the reference leads nowhere
+    bool HasTypes = false;
+    unsigned Types = 0;
+    QJsonValue TypeValue;
+    bool HasEnum = false;
+    QJsonArray Enum;
+    QJsonValue EnumValue;
+    bool HasConst = false;
+    QJsonValue Const;
+    bool HasMinimum = false;
+    double Minimum = 0;
+    bool HasMinLength = false;
+    qint64 MinLength = 0;
+    bool HasPattern = false;
+    QRegularExpression Pattern;
+    QStringList Required;
+    QHash<QString, const TNode*> Properties;
+    const TNode* Additional = nullptr;
+    const TNode* Items = nullptr;
+};
+
+struct TJsonSchema::TCompiled {
+    QJsonObject Root;
+    std::vector<std::unique_ptr<TNode>> Nodes;
+    QHash<QString, const TNode*> ByRef;
+    const TNode* Top = nullptr;
+    QStringList SchemaFaults;
+
+    const TNode* Compile(const QJsonValue& schema)
+    {
+        Nodes.push_back(std::make_unique<TNode>());
+        TNode* node = Nodes.back().get();
+        if (schema.isBool()) {
+            node->IsBool = true;
+            node->Allowed = schema.toBool();
+            return node;
+        }
+        const QJsonObject s = schema.toObject();
+        if (s.contains(QStringLiteral("$ref"))) {
+            node->HasRef = true;
+            node->RefText = s.value(QStringLiteral("$ref")).toString();
+            node->Ref = Resolve(node->RefText);
+        }
+        if (s.contains(QStringLiteral("type"))) {
+            node->HasTypes = true;
+            node->TypeValue = s.value(QStringLiteral("type"));
+            const QJsonArray types
+                = node->TypeValue.isArray() ? node->TypeValue.toArray() : QJsonArray{node->TypeValue};
+            for (const QJsonValue& t : types)
+                node->Types |= TypeBit(t.toString());
+        }
+        if (s.contains(QStringLiteral("enum"))) {
+            node->HasEnum = true;
+            node->EnumValue = s.value(QStringLiteral("enum"));
+            node->Enum = node->EnumValue.toArray();
+        }
+        if (s.contains(QStringLiteral("const"))) {
+            node->HasConst = true;
+            node->Const = s.value(QStringLiteral("const"));
+        }
+        if (s.contains(QStringLiteral("minimum"))) {
+            node->HasMinimum = true;
+            node->Minimum = s.value(QStringLiteral("minimum")).toDouble();
+        }
+        if (s.contains(QStringLiteral("minLength"))) {
+            node->HasMinLength = true;
+            node->MinLength = s.value(QStringLiteral("minLength")).toInteger();
+        }
+        if (s.contains(QStringLiteral("pattern"))) {
+            node->HasPattern = true;
+            node->Pattern = QRegularExpression(s.value(QStringLiteral("pattern")).toString());
+        }
+        for (const QJsonValue& name : s.value(QStringLiteral("required")).toArray())
+            node->Required << name.toString();
+        const QJsonObject properties = s.value(QStringLiteral("properties")).toObject();
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            node->Properties.insert(it.key(), Compile(it.value()));
+        if (s.contains(QStringLiteral("additionalProperties")))
+            node->Additional = Compile(s.value(QStringLiteral("additionalProperties")));
+        if (s.contains(QStringLiteral("items")))
+            node->Items = Compile(s.value(QStringLiteral("items")));
+        return node;
+    }
+
+    // Within the schema only («#/…»); each target compiled once, so a reference to itself ends.
+    const TNode* Resolve(const QString& ref)
+    {
+        if (const auto found = ByRef.constFind(ref); found != ByRef.constEnd())
+            return *found;
+        QJsonValue target = Root;
+        for (const QString& step : ref.mid(2).split(u'/')) {
+            QString name = step;
+            name.replace(QStringLiteral("~1"), QStringLiteral("/")).replace(QStringLiteral("~0"), QStringLiteral("~"));
+            if (!target.isObject() || !target.toObject().contains(name)) {
+                ByRef.insert(ref, nullptr);
+                return nullptr;
+            }
+            target = target.toObject().value(name);
+        }
+        // Placed before its own keywords are read: a reference back to it finds it.
+        Nodes.push_back(std::make_unique<TNode>());
+        TNode* node = Nodes.back().get();
+        ByRef.insert(ref, node);
+        const TNode* compiled = Compile(target);
+        *node = *compiled;
+        return node;
+    }
+};
+
+namespace {
 
 class TChecker {
 public:
-    explicit TChecker(const QJsonObject& root) : FRoot(root) { }
-
-    void Check(const QJsonValue& schema, const QJsonValue& v, const QString& at, int depth = 0)
+    void Check(const TJsonSchema::TNode& s, const QJsonValue& v, const TPlace& at, int depth = 0)
     {
-        if (schema.isBool()) {
-            if (!schema.toBool())
-                Faults << QStringLiteral("%1: not allowed").arg(Place(at));
+        if (s.IsBool) {
+            if (!s.Allowed)
+                Faults << QStringLiteral("%1: not allowed").arg(Place(at.Text()));
             return;
         }
-        const QJsonObject s = schema.toObject();
-        if (s.contains(QStringLiteral("$ref")))
-            CheckRef(s.value(QStringLiteral("$ref")).toString(), v, at, depth);
-        if (s.contains(QStringLiteral("type")))
-            CheckType(s.value(QStringLiteral("type")), v, at);
-        if (s.contains(QStringLiteral("enum")) && !s.value(QStringLiteral("enum")).toArray().contains(v))
-            Faults << QStringLiteral("%1: %2 is none of %3")
-                          .arg(Place(at), Shown(v), Shown(s.value(QStringLiteral("enum"))));
-        if (s.contains(QStringLiteral("const")) && s.value(QStringLiteral("const")) != v)
-            Faults
-                << QStringLiteral("%1: %2 is not %3").arg(Place(at), Shown(v), Shown(s.value(QStringLiteral("const"))));
-        if (v.isDouble() && s.contains(QStringLiteral("minimum"))
-            && v.toDouble() < s.value(QStringLiteral("minimum")).toDouble())
-            Faults << QStringLiteral("%1: %2 is below the minimum").arg(Place(at), Shown(v));
-        if (v.isString())
+        if (s.HasRef) {
+            // A schema that refers to itself without end would never finish.
+            if (depth > 64)
+                Faults << QStringLiteral("schema %1: references nest too deep").arg(s.RefText);
+            else if (s.Ref == nullptr)
+                Faults << QStringLiteral("schema: %1 leads nowhere").arg(s.RefText);
+            else
+                Check(*s.Ref, v, at, depth + 1);
+        }
+        if (s.HasTypes && !HasType(v, s.Types))
+            Faults << QStringLiteral("%1: %2 is not of type %3").arg(Place(at.Text()), Shown(v), Shown(s.TypeValue));
+        if (s.HasEnum && !s.Enum.contains(v))
+            Faults << QStringLiteral("%1: %2 is none of %3").arg(Place(at.Text()), Shown(v), Shown(s.EnumValue));
+        if (s.HasConst && s.Const != v)
+            Faults << QStringLiteral("%1: %2 is not %3").arg(Place(at.Text()), Shown(v), Shown(s.Const));
+        if (v.isDouble() && s.HasMinimum && v.toDouble() < s.Minimum)
+            Faults << QStringLiteral("%1: %2 is below the minimum").arg(Place(at.Text()), Shown(v));
+        if (v.isString() && (s.HasMinLength || s.HasPattern))
             CheckString(s, v.toString(), at);
         if (v.isObject())
             CheckObject(s, v.toObject(), at, depth);
-        if (v.isArray() && s.contains(QStringLiteral("items"))) {
+        if (v.isArray() && s.Items != nullptr) {
             const QJsonArray items = v.toArray();
             for (qsizetype i = 0; i < items.size(); ++i)
-                Check(s.value(QStringLiteral("items")), items[i], at + u'/' + QString::number(i), depth);
+                Check(*s.Items, items[i], TPlace{&at, nullptr, i}, depth);
         }
     }
 
     QStringList Faults;
 
 private:
-    void CheckRef(const QString& ref, const QJsonValue& v, const QString& at, int depth)
+    void CheckString(const TJsonSchema::TNode& s, const QString& text, const TPlace& at)
     {
-        // A schema that refers to itself without end would never finish.
-        if (depth > 64) {
-            Faults << QStringLiteral("schema %1: references nest too deep").arg(ref);
-            return;
-        }
-        QJsonValue target = FRoot;
-        for (const QString& step : ref.mid(2).split(u'/')) {
-            QString name = step;
-            name.replace(QStringLiteral("~1"), QStringLiteral("/")).replace(QStringLiteral("~0"), QStringLiteral("~"));
-            if (!target.isObject() || !target.toObject().contains(name)) {
-                Faults << QStringLiteral("schema: %1 leads nowhere").arg(ref);
-                return;
-            }
-            target = target.toObject().value(name);
-        }
-        Check(target, v, at, depth + 1);
+        if (s.HasMinLength && text.size() < s.MinLength)
+            Faults << QStringLiteral("%1: shorter than %2").arg(Place(at.Text())).arg(s.MinLength);
+        if (s.HasPattern && !s.Pattern.match(text).hasMatch())
+            Faults
+                << QStringLiteral("%1: %2 does not match %3").arg(Place(at.Text()), Shown(text), s.Pattern.pattern());
     }
 
-    void CheckType(const QJsonValue& type, const QJsonValue& v, const QString& at)
+    void CheckObject(const TJsonSchema::TNode& s, const QJsonObject& o, const TPlace& at, int depth)
     {
-        const QJsonArray types = type.isArray() ? type.toArray() : QJsonArray{type};
-        for (const QJsonValue& t : types)
-            if (HasType(v, t.toString()))
-                return;
-        Faults << QStringLiteral("%1: %2 is not of type %3").arg(Place(at), Shown(v), Shown(type));
-    }
-
-    void CheckString(const QJsonObject& s, const QString& text, const QString& at)
-    {
-        if (s.contains(QStringLiteral("minLength")) && text.size() < s.value(QStringLiteral("minLength")).toInteger())
-            Faults << QStringLiteral("%1: shorter than %2")
-                          .arg(Place(at))
-                          .arg(s.value(QStringLiteral("minLength")).toInteger());
-        if (s.contains(QStringLiteral("pattern"))) {
-            const QRegularExpression pattern(s.value(QStringLiteral("pattern")).toString());
-            if (!pattern.match(text).hasMatch())
-                Faults << QStringLiteral("%1: %2 does not match %3").arg(Place(at), Shown(text), pattern.pattern());
-        }
-    }
-
-    void CheckObject(const QJsonObject& s, const QJsonObject& o, const QString& at, int depth)
-    {
-        for (const QJsonValue& name : s.value(QStringLiteral("required")).toArray())
-            if (!o.contains(name.toString()))
-                Faults << QStringLiteral("%1: lacks '%2'").arg(Place(at), name.toString());
-        const QJsonObject properties = s.value(QStringLiteral("properties")).toObject();
+        for (const QString& name : s.Required)
+            if (!o.contains(name))
+                Faults << QStringLiteral("%1: lacks '%2'").arg(Place(at.Text()), name);
         for (auto it = o.begin(); it != o.end(); ++it) {
-            const QString place = at + u'/' + it.key();
-            if (properties.contains(it.key()))
-                Check(properties.value(it.key()), it.value(), place, depth);
-            else if (s.contains(QStringLiteral("additionalProperties")))
-                Check(s.value(QStringLiteral("additionalProperties")), it.value(), place, depth);
+            const QString key = it.key();
+            const TPlace place{&at, &key, 0};
+            if (const TJsonSchema::TNode* property = s.Properties.value(key))
+                Check(*property, it.value(), place, depth);
+            else if (s.Additional != nullptr)
+                Check(*s.Additional, it.value(), place, depth);
         }
     }
-
-    QJsonObject FRoot;
 };
 
 } // namespace
 
+TJsonSchema::TJsonSchema(const QJsonObject& schema)
+{
+    const auto compiled = std::make_shared<TCompiled>();
+    compiled->Root = schema;
+    CheckSchema(schema, QString(), compiled->SchemaFaults);
+    if (compiled->SchemaFaults.isEmpty())
+        compiled->Top = compiled->Compile(schema);
+    F = compiled;
+}
+
+QStringList TJsonSchema::Faults(const QJsonValue& document) const
+{
+    if (!F->SchemaFaults.isEmpty())
+        return F->SchemaFaults;
+    TChecker checker;
+    checker.Check(*F->Top, document, TPlace{});
+    return checker.Faults;
+}
+
 QStringList JsonSchemaFaults(const QJsonObject& schema, const QJsonValue& document)
 {
-    QStringList faults;
-    CheckSchema(schema, QString(), faults);
-    if (!faults.isEmpty())
-        return faults;
-    TChecker checker(schema);
-    checker.Check(schema, document, QString());
-    return checker.Faults;
+    return TJsonSchema(schema).Faults(document);
 }
 
 QJsonObject ReadJsonSchema(const QString& file, QString* error)

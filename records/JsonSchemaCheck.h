@@ -10,6 +10,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+// A schema read once, to check many documents against it (each keyword looked up once, each pattern
+// compiled once). Copies share it; checking is safe from several threads at once.
+class TJsonSchema {
+public:
+    explicit TJsonSchema(const QJsonObject& schema);
+    // As JsonSchemaFaults.
+    QStringList Faults(const QJsonValue& document) const;
+
+    struct TNode;
+    struct TCompiled;
+
+private:
+    std::shared_ptr<const TCompiled> F;
+};
+
 // What is wrong, one line each with its place («/tests/3/outcome: …»); empty when the document
 // conforms. A fault of the schema itself comes first, as «schema …».
 QStringList JsonSchemaFaults(const QJsonObject& schema, const QJsonValue& document);

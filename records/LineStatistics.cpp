@@ -60,49 +60,91 @@ std::vector<int> Histogram(const std::vector<double>& values, double from, doubl
     return counts;
 }
 
+namespace {
+
+bool Judged(const QString& verdict)
+{
+    return verdict == u"PASS" || verdict == u"FAIL";
+}
+
+// Each board's judged sessions in order of start (sessions that start together: as given).
+std::map<QString, std::vector<const TYieldSession*>> JudgedByBoard(const std::vector<TYieldSession>& sessions)
+{
+    std::map<QString, std::vector<const TYieldSession*>> boards;
+    for (const TYieldSession& s : sessions)
+        if (Judged(s.Verdict))
+            boards[s.Serial.isEmpty() ? QStringLiteral("host:") + s.Host : QStringLiteral("serial:") + s.Serial]
+                .push_back(&s);
+    for (auto& [id, judged] : boards)
+        std::stable_sort(judged.begin(), judged.end(),
+                         [](const TYieldSession* a, const TYieldSession* b) { return a->Start < b->Start; });
+    return boards;
+}
+
+} // namespace
+
 std::vector<TDayYield> DailyYield(const std::vector<TYieldSession>& sessions)
 {
-    struct TBoard {
-        QString FirstStart;
-        bool FirstPassed = false;
-        QString LastStart;
-        bool LastPassed = false;
-    };
-    std::map<QString, TBoard> boards;
     std::map<QString, TDayYield> days;
-    for (const TYieldSession& s : sessions) {
-        const QString day = s.Start.left(10);
-        if (s.Verdict != u"PASS" && s.Verdict != u"FAIL") {
-            TDayYield& d = days[day];
-            d.Day = day;
+    for (const TYieldSession& s : sessions)
+        if (!Judged(s.Verdict)) {
+            TDayYield& d = days[s.Start.left(10)];
+            d.Day = s.Start.left(10);
             ++d.Unfinished;
-            continue;
         }
-        const bool passed = s.Verdict == u"PASS";
-        const QString id = s.Serial.isEmpty() ? QStringLiteral("host:") + s.Host : QStringLiteral("serial:") + s.Serial;
-        auto [place, added] = boards.try_emplace(id, TBoard{s.Start, passed, s.Start, passed});
-        TBoard& b = place->second;
-        if (!added && s.Start < b.FirstStart) {
-            b.FirstStart = s.Start;
-            b.FirstPassed = passed;
-        }
-        if (!added && s.Start >= b.LastStart) {
-            b.LastStart = s.Start;
-            b.LastPassed = passed;
-        }
-    }
-    for (const auto& [id, b] : boards) {
-        const QString day = b.FirstStart.left(10);
+    for (const auto& [id, judged] : JudgedByBoard(sessions)) {
+        const QString day = judged.front()->Start.left(10);
         TDayYield& d = days[day];
         d.Day = day;
         ++d.Boards;
-        d.FirstPassed += b.FirstPassed ? 1 : 0;
-        d.FinalPassed += b.LastPassed ? 1 : 0;
+        d.FirstPassed += judged.front()->Verdict == u"PASS" ? 1 : 0;
+        d.FinalPassed += judged.back()->Verdict == u"PASS" ? 1 : 0;
     }
     std::vector<TDayYield> result;
     for (auto& [day, d] : days)
         result.push_back(d);
     return result;
+}
+
+TDayYield LineYield(const std::vector<TYieldSession>& sessions)
+{
+    TDayYield line;
+    for (const TDayYield& d : DailyYield(sessions)) {
+        line.Boards += d.Boards;
+        line.FirstPassed += d.FirstPassed;
+        line.FinalPassed += d.FinalPassed;
+        line.Unfinished += d.Unfinished;
+    }
+    return line;
+}
+
+std::vector<TTestYield> TestYields(const std::vector<TYieldSession>& sessions)
+{
+    std::vector<TTestYield> yields;
+    for (const auto& [id, judged] : JudgedByBoard(sessions)) {
+        for (const TYieldSession* s : judged) {
+            if (yields.size() < s->Tests.size())
+                yields.resize(s->Tests.size());
+            for (size_t i = 0; i < s->Tests.size(); ++i)
+                if (yields[i].Title.isEmpty())
+                    yields[i].Title = s->Tests[i].Title;
+        }
+        for (size_t i = 0; i < judged.front()->Tests.size(); ++i) {
+            const QString& first = judged.front()->Tests[i].First;
+            yields[i].FirstRan += first.isEmpty() ? 0 : 1;
+            yields[i].FirstPassed += first == u"PASS" ? 1 : 0;
+        }
+        for (size_t i = 0; i < judged.back()->Tests.size(); ++i) {
+            const QString& last = judged.back()->Tests[i].Last;
+            yields[i].FinalRan += last.isEmpty() ? 0 : 1;
+            yields[i].FinalPassed += last == u"PASS" ? 1 : 0;
+        }
+        for (size_t i = 0; i < yields.size(); ++i)
+            yields[i].BoardsFailed += std::any_of(judged.begin(), judged.end(), [i](const TYieldSession* s) {
+                return i < s->Tests.size() && s->Tests[i].Failed;
+            });
+    }
+    return yields;
 }
 
 std::optional<double> Percentage(int part, int whole)

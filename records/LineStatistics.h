@@ -29,26 +29,50 @@ TStatistics Statistics(const std::vector<double>& values, double low, double hig
 // one outside the span is not counted. No bins when the span is empty or not finite.
 std::vector<int> Histogram(const std::vector<double>& values, double from, double to, int bins);
 
+// One test of a session as the yield sees it.
+struct TYieldTest {
+    QString Title;
+    QString First;       // the outcome of its first attempt that passed or failed, else empty
+    QString Last;        // its outcome when that passed or failed, else empty (not run, not applicable, cut short)
+    bool Failed = false; // any attempt failed
+};
+
 // One board session as the yield sees it.
 struct TYieldSession {
     QString Serial; // empty while unknown
     QString Host;
-    QString Start;   // ISO-8601 UTC, so its first ten characters are the day
-    QString Verdict; // PASS, FAIL, or anything else for a session that did not end with a verdict
+    QString Start;                      // ISO-8601 UTC, so its first ten characters are the day
+    QString Verdict;                    // PASS, FAIL, or anything else for a session that did not end with a verdict
+    std::vector<TYieldTest> Tests = {}; // in panel order
 };
 
+// The line's yield, and each figure below, by one rule: a board is its serial, else its host. Only
+// sessions with a verdict of PASS or FAIL judge it, in order of start: the first gives its
+// first-pass yield, the last its final yield, both on the day of its first.
 struct TDayYield {
-    QString Day;         // yyyy-MM-dd
+    QString Day;         // yyyy-MM-dd; empty for the whole line
     int Boards = 0;      // boards whose first judged session was that day
     int FirstPassed = 0; // of those, the first judged session passed
     int FinalPassed = 0; // of those, the last judged session passed
     int Unfinished = 0;  // sessions that day that ended without a verdict (apart, not failures)
 };
 
-// A board is its serial, else its host. Only sessions with a verdict of PASS or FAIL judge it: the
-// first gives its first-pass yield, the last its final yield, both on the day of its first.
 // Days in order; a day with only unfinished sessions is listed too.
 std::vector<TDayYield> DailyYield(const std::vector<TYieldSession>& sessions);
+// The days together.
+TDayYield LineYield(const std::vector<TYieldSession>& sessions);
+
+// Per test (in panel order), per board: the test's first judged outcome in the board's first judged
+// session, and its last in the board's last; a test not run or not applicable there is left out.
+struct TTestYield {
+    QString Title;
+    int FirstRan = 0;
+    int FirstPassed = 0;
+    int FinalRan = 0;
+    int FinalPassed = 0;
+    int BoardsFailed = 0; // boards that failed it in any judged session
+};
+std::vector<TTestYield> TestYields(const std::vector<TYieldSession>& sessions);
 
 // Percentage of part in whole, or nullopt for none.
 std::optional<double> Percentage(int part, int whole);

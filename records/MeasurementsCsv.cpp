@@ -26,7 +26,7 @@ void WriteMeasurementsCsv(const TReportFolder& folder, QIODevice& out, QStringLi
         TReportSession s;
         QString why;
         if (!ReadReportSession(file, s, why)) {
-            warnings << QStringLiteral("%1: skipped, %2").arg(file.Shown, why);
+            warnings << why;
             continue;
         }
         const QString session

@@ -1,8 +1,8 @@
 // A results folder that refuses, vanishes or fills up: testing goes on, the record says it was not
 // saved until a write succeeds, and an earlier record is never lost.
-#include "records/RecordTestSessions.h"
 #include "records/ResultsRecord.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/RecordSessionFixture.h"
 #include "testsupport/Unprivileged.h"
 
 #include <QDir>

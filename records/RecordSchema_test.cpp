@@ -1,8 +1,8 @@
 // The committed schema is strict: a record the station wrote conforms, and each kind of damage to
 // it is refused.
-#include "records/RecordTestSessions.h"
 #include "records/ResultsRecord.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/RecordSessionFixture.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

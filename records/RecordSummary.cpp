@@ -1,13 +1,15 @@
 #include "RecordSummary.h"
 
-#include "JsonSchemaCheck.h"
-#include "RecordDocument.h"
+#include "LineStatistics.h"
+#include "RecordReader.h"
+#include "ReportCommand.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,16 +26,6 @@ const QString Fail = QStringLiteral("FAIL");
 bool Judged(const QString& outcome)
 {
     return outcome == Pass || outcome == Fail;
-}
-
-// The committed schema, built into the program: what the station writes is what this reads.
-const QJsonObject& RecordSchema()
-{
-    static const QJsonObject schema = [] {
-        QString error;
-        return ReadJsonSchema(QStringLiteral(":/korvextest/korvextest-record.schema.json"), &error);
-    }();
-    return schema;
 }
 
 TSessionSummary ReadSession(const QJsonObject& record, const QString& file)
@@ -73,24 +65,7 @@ TSessionSummary ReadSession(const QJsonObject& record, const QString& file)
 // Text from a board or a scanner must not steer the engineer's terminal, nor split a line.
 QString Shown(const QString& text)
 {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\\')
-            shown += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            shown += QStringLiteral("\\n");
-        else if (c == u'\r')
-            shown += QStringLiteral("\\r");
-        else if (c == u'\t')
-            shown += QStringLiteral("\\t");
-        else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            shown += c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                         : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
+    return EscapedText(text);
 }
 
 QString OrDash(const QString& text)
@@ -103,50 +78,14 @@ QString BoardShown(const TSessionSummary& s)
     return s.Serial.isEmpty() ? QStringLiteral("host ") + OrDash(s.Host) : Shown(s.Serial);
 }
 
-struct TYield {
-    QString Title;
-    int FirstRan = 0; // boards whose first finished session judged the test
-    int FirstPassed = 0;
-    int FinalRan = 0; // boards whose last finished session judged it
-    int FinalPassed = 0;
-    int BoardsFailed = 0; // boards that failed it at least once
-};
-
-// Per test in panel order, per board: its first finished session for the first pass, its last for
-// the final result. Sessions that did not finish are left out: a cut-short test is no failure.
-std::vector<TYield> Yields(const TRecordSet& records)
+// The summary's figures by the rules the report's follow, computed in one place.
+std::vector<TYieldSession> YieldSessions(const TRecordSet& records)
 {
-    std::map<QString, std::vector<const TSessionSummary*>> boards;
-    for (const TSessionSummary& session : records.Sessions)
-        if (session.Finished())
-            boards[(session.Serial.isEmpty() ? u'h' : u's') + session.Board()].push_back(&session);
-    std::vector<TYield> yields;
-    const auto grow = [&yields](const TSessionSummary& s) {
-        if (yields.size() < s.Tests.size())
-            yields.resize(s.Tests.size());
-        for (size_t i = 0; i < s.Tests.size(); ++i)
-            if (yields[i].Title.isEmpty())
-                yields[i].Title = s.Tests[i].Title;
-    };
-    for (const auto& [key, sessions] : boards) {
-        for (const TSessionSummary* s : sessions)
-            grow(*s);
-        for (size_t i = 0; i < sessions.front()->Tests.size(); ++i) {
-            const QString& first = sessions.front()->Tests[i].First;
-            yields[i].FirstRan += first.isEmpty() ? 0 : 1;
-            yields[i].FirstPassed += first == Pass ? 1 : 0;
-        }
-        for (size_t i = 0; i < sessions.back()->Tests.size(); ++i) {
-            const QString& last = sessions.back()->Tests[i].Last;
-            yields[i].FinalRan += last.isEmpty() ? 0 : 1;
-            yields[i].FinalPassed += last == Pass ? 1 : 0;
-        }
-        for (size_t i = 0; i < yields.size(); ++i)
-            yields[i].BoardsFailed += std::any_of(sessions.begin(), sessions.end(), [i](const TSessionSummary* s) {
-                return i < s->Tests.size() && s->Tests[i].Failed;
-            });
-    }
-    return yields;
+    std::vector<TYieldSession> sessions;
+    sessions.reserve(records.Sessions.size());
+    for (const TSessionSummary& s : records.Sessions)
+        sessions.push_back({s.Serial, s.Host, s.Start, s.Verdict, s.Tests});
+    return sessions;
 }
 
 QString Percent(int passed, int ran)
@@ -166,7 +105,10 @@ QString CsvField(const QString& text)
 {
     // A spreadsheet takes a cell that begins with one of these for a formula and runs it: a scanned
     // serial number must stay text, so it gets the apostrophe that marks a cell as text.
-    const bool formula = !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+    // A plain number («-0.61», «-1e-3») is no formula and must stay a number.
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    const bool formula
+        = !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front()) && !number.match(text).hasMatch();
     const QString field = formula ? u'\'' + text : text;
     if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n') && !field.contains(u'\r')
         && field.trimmed() == field)
@@ -197,48 +139,21 @@ QString SessionLine(const TSessionSummary& s)
     return line + u'\n';
 }
 
-// Walks dir without following a link: every *.json file, sorted; a link or a folder that cannot
-// be read is a warning (its records would otherwise be missing from the yield without a word).
-void CollectFiles(const QString& root, const QString& relative, QStringList& files, QStringList& warnings)
+// Every form of the command, the subcommands' among them: --help shows it all.
+QString Usage()
 {
-    const QString path = relative.isEmpty() ? root : root + u'/' + relative;
-    DIR* entries = ::opendir(QFile::encodeName(path).constData());
-    if (entries == nullptr) {
-        warnings << QStringLiteral("%1: skipped, cannot read the folder: %2")
-                        .arg(Shown(relative), QString::fromLocal8Bit(std::strerror(errno)));
-        return;
-    }
-    QStringList names;
-    while (const dirent* entry = ::readdir(entries)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != u"." && name != u"..")
-            names << name;
-    }
-    ::closedir(entries);
-    names.sort();
-    for (const QString& name : names) {
-        const QString inner = relative.isEmpty() ? name : relative + u'/' + name;
-        struct stat status { };
-        if (::lstat(QFile::encodeName(root + u'/' + inner).constData(), &status) != 0)
-            continue;
-        if (S_ISLNK(status.st_mode))
-            warnings << QStringLiteral("%1: skipped, a link (not followed)").arg(Shown(inner));
-        else if (S_ISDIR(status.st_mode))
-            CollectFiles(root, inner, files, warnings);
-        else if (S_ISREG(status.st_mode) && name.endsWith(QStringLiteral(".json")))
-            files << inner;
-        // Anything else, the station's temporaries («*.json.XXXXXX») among them, is not a record.
-    }
+    const QStringList forms = QStringList{QStringLiteral("korvextest-records DIR [--csv [--yield]]")}
+        + ReportUsageForms() + QStringList{QStringLiteral("korvextest-records --help")};
+    return QStringLiteral("Usage: ") + forms.join(QStringLiteral("\n       ")) + u'\n'
+        + QStringLiteral(
+               "Lists the board sessions recorded under DIR (the station's --results folder), those that did\n"
+               "not finish apart, then each test's yield per board (the serial, else the host): first pass\n"
+               "from the board's first finished session, final from its last; not-applicable and not-run\n"
+               "left out, and how many boards failed it.\n"
+               "  --csv          the sessions as CSV, for a spreadsheet\n"
+               "  --csv --yield  the yields as CSV instead\n")
+        + ReportUsageExplained();
 }
-
-const QString Usage
-    = QStringLiteral("Usage: korvextest-records DIR [--csv [--yield]]\n"
-                     "Lists the board sessions recorded under DIR (the station's --results folder), those that did\n"
-                     "not finish apart, then each test's yield per board (the serial, else the host): first pass\n"
-                     "from the board's first finished session, final from its last; not-applicable and not-run\n"
-                     "left out, and how many boards failed it.\n"
-                     "  --csv          the sessions as CSV, for a spreadsheet\n"
-                     "  --csv --yield  the yields as CSV instead\n");
 
 } // namespace
 
@@ -255,46 +170,14 @@ QString TSessionSummary::Board() const
 TRecordSet ReadRecords(const QString& dir)
 {
     TRecordSet records;
-    QStringList files;
-    CollectFiles(dir, {}, files, records.Warnings);
     // One session, latest state: a rename whose old file could not go leaves two.
     std::map<QString, TSessionSummary> byRun;
-    for (const QString& file : files) {
-        const QString shown = Shown(file);
-        QFile f(dir + u'/' + file);
-        if (!f.open(QIODevice::ReadOnly)) {
-            records.Warnings << QStringLiteral("%1: skipped, cannot read it: %2").arg(shown, f.errorString());
-            continue;
-        }
-        const QByteArray bytes = f.read(MaxRecordFileBytes + 1);
-        if (bytes.size() > MaxRecordFileBytes) {
-            records.Warnings << QStringLiteral("%1: skipped, larger than any record (%2 MiB)")
-                                    .arg(shown)
-                                    .arg(MaxRecordFileBytes / (1024 * 1024));
-            continue;
-        }
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError) {
-            records.Warnings << QStringLiteral("%1: skipped, not JSON: %2").arg(shown, error.errorString());
-            continue;
-        }
-        if (!document.isObject()
-            || document.object().value(QStringLiteral("schema")).toString() != QLatin1String(RecordSchemaName)) {
-            records.Warnings << QStringLiteral("%1: skipped, not a KorvexTest record").arg(shown);
-            continue;
-        }
-        const QStringList faults = JsonSchemaFaults(RecordSchema(), document.object());
-        if (!faults.isEmpty()) {
-            records.Warnings << QStringLiteral("%1: skipped, not as the record's schema has it: %2")
-                                    .arg(shown, Shown(faults.front()));
-            continue;
-        }
-        const TSessionSummary session = ReadSession(document.object(), file);
+    ForEachRecordFile(dir, records.Warnings, [&byRun](const TRecordFile& file) {
+        const TSessionSummary session = ReadSession(file.Record, file.Shown);
         auto [place, added] = byRun.try_emplace(session.RunId, session);
         if (!added && place->second.LastUpdate < session.LastUpdate)
             place->second = session;
-    }
+    });
     for (auto& [key, session] : byRun)
         records.Sessions.push_back(std::move(session));
     std::stable_sort(records.Sessions.begin(), records.Sessions.end(),
@@ -313,13 +196,19 @@ QString SummaryText(const TRecordSet& records)
     if (!unfinished.isEmpty())
         text += QStringLiteral("%1Not finished, not counted in the yield:\n").arg(text.isEmpty() ? "" : "\n")
             + unfinished;
-    const std::vector<TYield> yields = Yields(records);
+    const std::vector<TYieldSession> sessions = YieldSessions(records);
+    const std::vector<TTestYield> yields = TestYields(sessions);
     if (!yields.empty())
         text += QStringLiteral("\nTest: yield per board, first pass in its first session, final in its last\n");
-    for (const TYield& y : yields)
+    for (const TTestYield& y : yields)
         text += QStringLiteral("%1: first pass %2, final %3, %4 failed\n")
                     .arg(Shown(y.Title), Ratio(y.FirstPassed, y.FirstRan), Ratio(y.FinalPassed, y.FinalRan))
                     .arg(y.BoardsFailed);
+    const TDayYield line = LineYield(sessions);
+    if (line.Boards > 0)
+        text += QStringLiteral("Boards: %1, first pass %2, final %3\n")
+                    .arg(QString::number(line.Boards), Ratio(line.FirstPassed, line.Boards),
+                         Ratio(line.FinalPassed, line.Boards));
     return text;
 }
 
@@ -338,7 +227,7 @@ QString YieldCsv(const TRecordSet& records)
         = CsvLine({QStringLiteral("test"), QStringLiteral("first pass"), QStringLiteral("boards first"),
                    QStringLiteral("first-pass yield %"), QStringLiteral("final pass"), QStringLiteral("boards final"),
                    QStringLiteral("final yield %"), QStringLiteral("boards failed")});
-    for (const TYield& y : Yields(records))
+    for (const TTestYield& y : TestYields(YieldSessions(records)))
         csv += CsvLine({y.Title, QString::number(y.FirstPassed), QString::number(y.FirstRan),
                         Percent(y.FirstPassed, y.FirstRan), QString::number(y.FinalPassed), QString::number(y.FinalRan),
                         Percent(y.FinalPassed, y.FinalRan), QString::number(y.BoardsFailed)});
@@ -352,7 +241,7 @@ int RecordsCommand(const QStringList& arguments, QString& output, QString& error
     bool yield = false;
     for (const QString& argument : arguments) {
         if (argument == u"--help" || argument == u"-h") {
-            output = Usage;
+            output = Usage();
             return 0;
         }
         if (argument == u"--csv") {
@@ -360,18 +249,18 @@ int RecordsCommand(const QStringList& arguments, QString& output, QString& error
         } else if (argument == u"--yield") {
             yield = true;
         } else if (argument.startsWith(u'-') || !dir.isEmpty()) {
-            errors = QStringLiteral("korvextest-records: unexpected '%1'\n").arg(Shown(argument)) + Usage;
+            errors = QStringLiteral("korvextest-records: unexpected '%1'\n").arg(Shown(argument)) + Usage();
             return 2;
         } else {
             dir = argument;
         }
     }
     if (yield && !csv) {
-        errors = QStringLiteral("korvextest-records: --yield goes with --csv\n") + Usage;
+        errors = QStringLiteral("korvextest-records: --yield goes with --csv\n") + Usage();
         return 2;
     }
     if (dir.isEmpty()) {
-        errors = QStringLiteral("korvextest-records: no folder given\n") + Usage;
+        errors = QStringLiteral("korvextest-records: no folder given\n") + Usage();
         return 2;
     }
     DIR* folder = ::opendir(QFile::encodeName(dir).constData());

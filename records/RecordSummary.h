@@ -3,13 +3,13 @@
 // korvextest-records is a thin main.
 #pragma once
 
+#include "LineStatistics.h"
+#include "RecordReader.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
-
-// No record comes near this size; a larger file is skipped unread.
-inline constexpr qint64 MaxRecordFileBytes = 64 * 1024 * 1024;
 
 struct TSessionSummary {
     QString File;
@@ -24,12 +24,7 @@ struct TSessionSummary {
     // Per test in panel order: its title, the outcome of its first attempt that passed or failed
     // and its last outcome when it passed or failed (else empty: not run, not applicable, cut
     // short), and whether any attempt failed.
-    struct TTest {
-        QString Title;
-        QString First;
-        QString Last;
-        bool Failed = false;
-    };
+    using TTest = TYieldTest;
     std::vector<TTest> Tests;
 
     // Ended with a verdict that judges the board: only these count towards a yield.

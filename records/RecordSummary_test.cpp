@@ -1,16 +1,17 @@
 #include "records/RecordSummary.h"
-#include "records/RecordTestSessions.h"
+#include "records/ReportCommand.h"
 #include "records/ResultsRecord.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/RecordBuilder.h"
+#include "testsupport/RecordSessionFixture.h"
 #include "testsupport/Unprivileged.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -41,54 +42,23 @@ QJsonObject RecordObject(const TRec& r)
 {
     static const QStringList titles{QStringLiteral("Barcode"), QStringLiteral("DIO Pullup"),
                                     QStringLiteral("A/D SE Ground")};
-    QJsonArray tests;
-    for (size_t i = 0; i < r.Attempts.size(); ++i) {
-        QJsonArray attempts;
-        for (const QString& outcome : r.Attempts[i])
-            attempts.append(QJsonObject{{QStringLiteral("start"), r.Start},
-                                        {QStringLiteral("end"), outcome == u"RUNNING" ? QJsonValue() : r.Start},
-                                        {QStringLiteral("startedBy"), QStringLiteral("single")},
-                                        {QStringLiteral("outcome"), outcome},
-                                        {QStringLiteral("lines"), QJsonArray()},
-                                        {QStringLiteral("measurements"), QJsonArray()}});
-        const QString outcome = r.Attempts[i].isEmpty() ? QStringLiteral("NOT_RUN") : r.Attempts[i].last();
-        tests.append(QJsonObject{{QStringLiteral("panel"), qint64(i)},
-                                 {QStringLiteral("title"), titles[qsizetype(i)]},
-                                 {QStringLiteral("outcome"), outcome},
-                                 {QStringLiteral("attempts"), attempts}});
-    }
-    const auto orNull = [](const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); };
     // The same session (the same text) always gets the same run id.
-    const QUuid runId = QUuid::createUuidV5(QUuid(), r.RunId.isEmpty() ? r.File : r.RunId);
-    return QJsonObject{{QStringLiteral("schema"), QStringLiteral("korvextest-record")},
-                       {QStringLiteral("schemaVersion"), 1},
-                       {QStringLiteral("runId"), runId.toString(QUuid::WithoutBraces)},
-                       {QStringLiteral("software"),
-                        QJsonObject{{QStringLiteral("name"), QStringLiteral("korvextest")},
-                                    {QStringLiteral("version"), QStringLiteral("0.1")}}},
-                       {QStringLiteral("station"),
-                        QJsonObject{{QStringLiteral("hostName"), QStringLiteral("bench-7")},
-                                    {QStringLiteral("login"), QStringLiteral("ada")},
-                                    {QStringLiteral("library"), QStringLiteral("libKorvexDrv.so")}}},
-                       {QStringLiteral("board"),
-                        QJsonObject{{QStringLiteral("host"), r.Host},
-                                    {QStringLiteral("profile"),
-                                     QJsonObject{{QStringLiteral("channels"), 64},
-                                                 {QStringLiteral("submux32"), false},
-                                                 {QStringLiteral("differentialApplies"), true},
-                                                 {QStringLiteral("hasDacs"), true},
-                                                 {QStringLiteral("featuresUnread"), false}}},
-                                    {QStringLiteral("serial"), orNull(r.Serial)},
-                                    {QStringLiteral("model"), orNull(r.Model)}}},
-                       {QStringLiteral("start"), r.Start},
-                       {QStringLiteral("lastUpdate"), r.LastUpdate.isEmpty() ? r.Start : r.LastUpdate},
-                       {QStringLiteral("end"),
-                        r.Complete ? QJsonValue(r.LastUpdate.isEmpty() ? r.Start : r.LastUpdate) : QJsonValue()},
-                       {QStringLiteral("complete"), r.Complete},
-                       {QStringLiteral("verdict"), r.Verdict},
-                       {QStringLiteral("tests"), tests},
-                       {QStringLiteral("testAllRuns"), QJsonArray()},
-                       {QStringLiteral("writeErrors"), QJsonArray()}};
+    TBuiltRecord record{r.RunId.isEmpty() ? r.File : r.RunId,
+                        r.Start,
+                        r.Verdict,
+                        r.Serial,
+                        r.Model,
+                        {},
+                        r.Complete,
+                        r.LastUpdate,
+                        r.Host};
+    for (size_t i = 0; i < r.Attempts.size(); ++i) {
+        TBuiltTest test{titles[qsizetype(i)], {}};
+        for (const QString& outcome : r.Attempts[i])
+            test.Attempts.push_back({r.Start, outcome, {}, QStringLiteral("single")});
+        record.Tests.push_back(test);
+    }
+    return BuiltRecordObject(record);
 }
 
 QByteArray RecordJson(const TRec& r)
@@ -205,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                          + YieldHeader
                          + QStringLiteral("Barcode: first pass 3/3 (100.0%), final 3/3 (100.0%), 0 failed\n"
                                           "DIO Pullup: first pass 1/3 (33.3%), final 2/3 (66.7%), 2 failed\n"
-                                          "A/D SE Ground: first pass 2/2 (100.0%), final 2/2 (100.0%), 0 failed\n"),
+                                          "A/D SE Ground: first pass 2/2 (100.0%), final 2/2 (100.0%), 0 failed\n")
+                         + QStringLiteral("Boards: 3, first pass 2/3 (66.7%), final 2/3 (66.7%)\n"),
                      QStringLiteral("start,serial,host,model,verdict,failed tests\r\n"
                                     "2026-12-16T09:00:00.000Z,SN0,sim-64,KX-16,PASS,\r\n"
                                     "2026-12-17T13:00:00.000Z,SN1,sim-64,KX-64,PASS,\r\n"
@@ -232,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                          + YieldHeader
                          + QStringLiteral("Barcode: first pass 1/2 (50.0%), final 2/2 (100.0%), 1 failed\n"
                                           "DIO Pullup: first pass 1/2 (50.0%), final 2/2 (100.0%), 1 failed\n"
-                                          "A/D SE Ground: first pass 1/2 (50.0%), final 2/2 (100.0%), 1 failed\n"),
+                                          "A/D SE Ground: first pass 1/2 (50.0%), final 2/2 (100.0%), 1 failed\n")
+                         + QStringLiteral("Boards: 2, first pass 0/2 (0.0%), final 2/2 (100.0%)\n"),
                      {},
                      {}},
         // The station killed mid-test, or a session ended before every test ran: listed apart,
@@ -255,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                          + YieldHeader
                          + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"
                                           "DIO Pullup: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"
-                                          "A/D SE Ground: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"),
+                                          "A/D SE Ground: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n")
+                         + QStringLiteral("Boards: 1, first pass 1/1 (100.0%), final 1/1 (100.0%)\n"),
                      QStringLiteral("start,serial,host,model,verdict,failed tests\r\n"
                                     "2026-12-17T13:00:00.000Z,,sim-64,,INTERRUPTED,\r\n"
                                     "2026-12-17T13:05:00.000Z,SN2,sim-64,KX-64,INCOMPLETE,\r\n"
@@ -277,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {QStringLiteral("2026-12-17/a.json.Xy12Ab"),
                        RecordJson(Board("", "2026-12-17T13:00:00.000Z", "SN9", "PASS", {P}))}},
                      QStringLiteral("2026-12-17T13:00:00.000Z  SN1  KX-64  FAIL  failed: Barcode\n") + YieldHeader
-                         + QStringLiteral("Barcode: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n"),
+                         + QStringLiteral("Barcode: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n")
+                         + QStringLiteral("Boards: 1, first pass 0/1 (0.0%), final 0/1 (0.0%)\n"),
                      {},
                      {QStringLiteral("korvextest-records: 2026-12-17/b.json: skipped, not a KorvexTest record"),
                       QStringLiteral("korvextest-records: c.json: skipped, not JSON: unterminated string"),
@@ -303,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
                            QStringLiteral("run-1"),
                            QStringLiteral("2026-12-17T13:05:00.000Z")})},
                      QStringLiteral("2026-12-17T13:00:00.000Z  SN5  KX-64  PASS\n") + YieldHeader
-                         + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"),
+                         + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n")
+                         + QStringLiteral("Boards: 1, first pass 1/1 (100.0%), final 1/1 (100.0%)\n"),
                      {},
                      {}},
         TSummaryCase{
@@ -319,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
                 + YieldHeader
                 + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"
                                  "DIO Pullup: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n"
-                                 "A/D SE Ground: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n"),
+                                 "A/D SE Ground: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n")
+                + QStringLiteral("Boards: 1, first pass 0/1 (0.0%), final 0/1 (0.0%)\n"),
             QStringLiteral(
                 "start,serial,host,model,verdict,failed tests\r\n"
                 "2026-12-17T13:00:00.000Z,\"SN \"\"7\"\", B\",sim-64,\" KX-64\",FAIL,DIO Pullup; A/D SE Ground\r\n"),
@@ -351,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     "2026-12-17T13:01:00.000Z  -2+3  +KX  PASS\n"
                                     "2026-12-17T13:02:00.000Z  \\tSN3  KX=64  PASS\n")
                          + YieldHeader
-                         + QStringLiteral("Barcode: first pass 3/3 (100.0%), final 3/3 (100.0%), 0 failed\n"),
+                         + QStringLiteral("Barcode: first pass 3/3 (100.0%), final 3/3 (100.0%), 0 failed\n")
+                         + QStringLiteral("Boards: 3, first pass 3/3 (100.0%), final 3/3 (100.0%)\n"),
                      QStringLiteral(
                          "start,serial,host,model,verdict,failed tests\r\n"
                          "2026-12-17T13:00:00.000Z,\"'=HYPERLINK(\"\"http://x\"\",\"\"SN1\"\")\",sim-64,'@KX,PASS,\r\n"
@@ -373,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   QStringLiteral("h\x07st\u2028")})},
             QStringLiteral("2026-12-17T13:00:00.000Z  SN\\x1b[2J\\x1b[31m7  KX\\n64\\\\  PASS\n") + YieldHeader
-                + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n"),
+                + QStringLiteral("Barcode: first pass 1/1 (100.0%), final 1/1 (100.0%), 0 failed\n")
+                + QStringLiteral("Boards: 1, first pass 1/1 (100.0%), final 1/1 (100.0%)\n"),
             QStringLiteral("start,serial,host,model,verdict,failed tests\r\n"
                            "2026-12-17T13:00:00.000Z,SN\x1b[2J\x1b[31m7,\"h\x07st\u2028\",\"KX\n64\\\",PASS,\r\n"),
             {}},
@@ -389,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
                            {},
                            QStringLiteral("sim\x1b]0;x\x07")})},
                      QStringLiteral("2026-12-17T13:00:00.000Z  host sim\\x1b]0;x\\x07  -  FAIL  failed: Barcode\n")
-                         + YieldHeader + QStringLiteral("Barcode: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n"),
+                         + YieldHeader + QStringLiteral("Barcode: first pass 0/1 (0.0%), final 0/1 (0.0%), 1 failed\n")
+                         + QStringLiteral("Boards: 1, first pass 0/1 (0.0%), final 0/1 (0.0%)\n"),
                      {},
                      {}}),
     [](const testing::TestParamInfo<TSummaryCase>& info) { return std::string(info.param.Name); });
@@ -443,51 +422,83 @@ QByteArray WithField(const char* field, const QJsonValue& value)
     return QJsonDocument(r).toJson();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Skipped, RecordsCommandSkips,
-    testing::Values(
-        // The right schema name, the wrong types: the committed schema decides.
-        TSkipCase{
-            "WrongTypes",
-            [](const QString& dir) {
-                Write(dir + QStringLiteral("/x.json"), WithField("complete", QStringLiteral("yes")));
-            },
-            QStringLiteral("x.json: skipped, not as the record's schema has it: /complete: \"yes\" is not of type "
-                           "\"boolean\"")},
-        TSkipCase{"UnknownField",
-                  [](const QString& dir) { Write(dir + QStringLiteral("/x.json"), WithField("extra", 1)); },
-                  QStringLiteral("x.json: skipped, not as the record's schema has it: /extra: not allowed")},
-        // No record is this big: it is not read (a 1.5 GB file once took as much memory).
-        TSkipCase{"LargerThanAnyRecord",
-                  [](const QString& dir) {
-                      QFile file(dir + QStringLiteral("/big.json"));
-                      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                      ASSERT_TRUE(file.resize(MaxRecordFileBytes + 1));
-                  },
-                  QStringLiteral("big.json: skipped, larger than any record (64 MiB)")},
-        TSkipCase{"DayFolderIsALink",
-                  [](const QString& dir) {
-                      Write(dir + QStringLiteral("/../elsewhere/y.json"), RecordJson(Good));
-                      ASSERT_TRUE(
-                          QFile::link(dir + QStringLiteral("/../elsewhere"), dir + QStringLiteral("/2026-12-18")));
-                  },
-                  QStringLiteral("2026-12-18: skipped, a link (not followed)")},
-        TSkipCase{"RecordIsALink",
-                  [](const QString& dir) {
-                      ASSERT_TRUE(QFile::link(dir + QStringLiteral("/2026-12-17/good.json"),
-                                              dir + QStringLiteral("/2026-12-17/z.json")));
-                  },
-                  QStringLiteral("2026-12-17/z.json: skipped, a link (not followed)")},
-        TSkipCase{"FolderItCannotRead",
-                  [](const QString& dir) {
-                      Write(dir + QStringLiteral("/2026-12-18/y.json"), RecordJson(Good));
-                      chmod(QFile::encodeName(dir + QStringLiteral("/2026-12-18")).constData(), 0);
-                  },
-                  QStringLiteral("2026-12-18: skipped, cannot read the folder: Permission denied")},
-        TSkipCase{"NameWithControlCharacters",
-                  [](const QString& dir) { Write(dir + QStringLiteral("/\x1b[2Jx.json"), "[]"); },
-                  QStringLiteral("\\x1b[2Jx.json: skipped, not a KorvexTest record")}),
-    [](const testing::TestParamInfo<TSkipCase>& info) { return std::string(info.param.Name); });
+// The summary, the report and the measurements CSV read a folder alike: each of these cases for each.
+const std::vector<TSkipCase> SkipCases{
+    // The right schema name, the wrong types: the committed schema decides.
+    TSkipCase{"WrongTypes",
+              [](const QString& dir) {
+                  Write(dir + QStringLiteral("/x.json"), WithField("complete", QStringLiteral("yes")));
+              },
+              QStringLiteral("x.json: skipped, not as the record's schema has it: /complete: \"yes\" is not of type "
+                             "\"boolean\"")},
+    TSkipCase{"UnknownField", [](const QString& dir) { Write(dir + QStringLiteral("/x.json"), WithField("extra", 1)); },
+              QStringLiteral("x.json: skipped, not as the record's schema has it: /extra: not allowed")},
+    // No record is this big: it is not read (a 1.5 GB file once took as much memory).
+    TSkipCase{"LargerThanAnyRecord",
+              [](const QString& dir) {
+                  QFile file(dir + QStringLiteral("/big.json"));
+                  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                  ASSERT_TRUE(file.resize(MaxRecordFileBytes + 1));
+              },
+              QStringLiteral("big.json: skipped, larger than any record (64 MiB)")},
+    TSkipCase{"DayFolderIsALink",
+              [](const QString& dir) {
+                  Write(dir + QStringLiteral("/../elsewhere/y.json"), RecordJson(Good));
+                  ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../elsewhere"), dir + QStringLiteral("/2026-12-18")));
+              },
+              QStringLiteral("2026-12-18: skipped, a link (not followed)")},
+    TSkipCase{"RecordIsALink",
+              [](const QString& dir) {
+                  ASSERT_TRUE(QFile::link(dir + QStringLiteral("/2026-12-17/good.json"),
+                                          dir + QStringLiteral("/2026-12-17/z.json")));
+              },
+              QStringLiteral("2026-12-17/z.json: skipped, a link (not followed)")},
+    TSkipCase{"FolderItCannotRead",
+              [](const QString& dir) {
+                  Write(dir + QStringLiteral("/2026-12-18/y.json"), RecordJson(Good));
+                  chmod(QFile::encodeName(dir + QStringLiteral("/2026-12-18")).constData(), 0);
+              },
+              QStringLiteral("2026-12-18: skipped, cannot read the folder: Permission denied")},
+    TSkipCase{"NameWithControlCharacters",
+              [](const QString& dir) { Write(dir + QStringLiteral("/\x1b[2Jx.json"), "[]"); },
+              QStringLiteral("\\x1b[2Jx.json: skipped, not a KorvexTest record")}};
+
+std::string SkipCaseName(const testing::TestParamInfo<TSkipCase>& info)
+{
+    return info.param.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Skipped, RecordsCommandSkips, testing::ValuesIn(SkipCases), SkipCaseName);
+
+class ReportCommandSkips : public testing::TestWithParam<TSkipCase> { };
+
+TEST_P(ReportCommandSkips, WarnsAndReadsTheRest)
+{
+    const TSkipCase& c = GetParam();
+    QTemporaryDir temp;
+    chmod(QFile::encodeName(temp.path()).constData(), 0755);
+    TUnprivileged unprivileged(temp.path());
+    const QString dir = temp.path() + QStringLiteral("/results");
+    Write(dir + QStringLiteral("/2026-12-17/good.json"), RecordJson(Good));
+    c.Make(dir);
+    const QString out = temp.path() + QStringLiteral("/site");
+    QBuffer none;
+    none.open(QIODevice::WriteOnly);
+    QString errors;
+    EXPECT_EQ(ReportCommand({QStringLiteral("report"), dir, QStringLiteral("--out"), out}, none, errors), 0);
+    EXPECT_EQ(errors, QStringLiteral("korvextest-records: %1\n").arg(c.Warning));
+    QFile index(out + QStringLiteral("/index.html"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(index.readAll()).count(QStringLiteral("<a class=\"board\"")), 1)
+        << "the good record alone";
+    QBuffer csv;
+    csv.open(QIODevice::WriteOnly);
+    errors.clear();
+    EXPECT_EQ(ReportCommand({QStringLiteral("measurements"), dir, QStringLiteral("--csv")}, csv, errors), 0);
+    EXPECT_EQ(errors, QStringLiteral("korvextest-records: %1\n").arg(c.Warning));
+}
+
+INSTANTIATE_TEST_SUITE_P(Skipped, ReportCommandSkips, testing::ValuesIn(SkipCases), SkipCaseName);
 
 struct TArgumentsCase {
     const char* Name;
@@ -518,6 +529,19 @@ TEST_P(RecordsCommandLine, RefusesWhatItCannotDo)
     }
 }
 
+// The engineer learns every form of the command from --help, the subcommands' too.
+TEST(RecordsCommandHelp, ListsEveryForm)
+{
+    QString output, errors;
+    ASSERT_EQ(RecordsCommand({QStringLiteral("--help")}, output, errors), 0);
+    EXPECT_EQ(errors, QString());
+    for (const char* form :
+         {"korvextest-records DIR [--csv [--yield]]", "korvextest-records measurements DIR --csv [FILTERS]",
+          "korvextest-records report DIR --out FOLDER [--pdf] [FILTERS]", "korvextest-records --help", "--csv --yield",
+          "--since DAY|TIME", "--until DAY|TIME", "--model MODEL", "--station HOST", "--pdf prints"})
+        EXPECT_TRUE(output.contains(QLatin1String(form))) << form << "\n" << output.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, RecordsCommandLine,
     testing::Values(TArgumentsCase{"Help", {QStringLiteral("--help")}, 0, {}},
@@ -545,6 +569,119 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TArgumentsCase>& info) { return std::string(info.param.Name); });
 
 // What the station writes is what the command reads: field names agree end to end.
+// A spreadsheet must read a number as a number and run nothing from a record's text.
+TEST(CsvField, GuardsFormulasButNotNumbers)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("-0.61"), QStringLiteral("-0.61")},
+        {QStringLiteral("-1e-3"), QStringLiteral("-1e-3")},
+        {QStringLiteral("+2.5E+4"), QStringLiteral("+2.5E+4")},
+        {QStringLiteral("-.5"), QStringLiteral("-.5")},
+        {QStringLiteral("0.001"), QStringLiteral("0.001")},
+        {QStringLiteral("-"), QStringLiteral("'-")},
+        {QStringLiteral("-1+1"), QStringLiteral("'-1+1")},
+        {QStringLiteral("-0.61 V"), QStringLiteral("'-0.61 V")},
+        {QStringLiteral("-1e"), QStringLiteral("'-1e")},
+        {QStringLiteral("=1+1"), QStringLiteral("'=1+1")},
+        {QStringLiteral("+SUM(A1)"), QStringLiteral("'+SUM(A1)")},
+        {QStringLiteral("-cmd|' /C calc'!A0"), QStringLiteral("'-cmd|' /C calc'!A0")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {QStringLiteral("\t-1"), QStringLiteral("'\t-1")},
+        {QStringLiteral("\r1"), QStringLiteral("\"'\r1\"")},
+        {QStringLiteral("-1,5"), QStringLiteral("\"'-1,5\"")},
+        {QStringLiteral("SN-1"), QStringLiteral("SN-1")},
+    };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(CsvField(text), field) << text.toStdString();
+}
+
+// ---- The summary and the report count yield alike ----
+
+struct TYieldCase {
+    const char* Name;
+    std::vector<TRec> Records;
+    QString Boards;    // the line: «N, first pass a/N (p%), final b/N (q%)»
+    QStringList Tests; // per test in panel order: «Title|first pass|final|boards failed»
+};
+
+void PrintTo(const TYieldCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class YieldCountedOnce : public testing::TestWithParam<TYieldCase> { };
+
+// The same records through both views: each must show the figures of the hand-checked table.
+TEST_P(YieldCountedOnce, SummaryAndReportAgree)
+{
+    const TYieldCase& c = GetParam();
+    QTemporaryDir temp;
+    const QString dir = temp.path() + QStringLiteral("/results");
+    for (const TRec& r : c.Records)
+        Write(dir + u'/' + r.File, RecordJson(r));
+    QString summary, errors;
+    ASSERT_EQ(RecordsCommand({dir}, summary, errors), 0);
+    ASSERT_EQ(errors, QString());
+    QBuffer none;
+    none.open(QIODevice::WriteOnly);
+    const QString out = temp.path() + QStringLiteral("/site");
+    ASSERT_EQ(ReportCommand({QStringLiteral("report"), dir, QStringLiteral("--out"), out}, none, errors), 0);
+    QFile file(out + QStringLiteral("/index.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString index = QString::fromUtf8(file.readAll());
+
+    EXPECT_TRUE(summary.contains(QStringLiteral("\nBoards: %1\n").arg(c.Boards))) << summary.toStdString();
+    const QStringList line = c.Boards.split(QStringLiteral(", "));
+    const auto percent = [](const QString& ratio) { return ratio.section(u'(', 1).chopped(1); };
+    const QString totals = QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td>")
+                               .arg(line[0], QString::number(c.Records.size()),
+                                    percent(line[1].mid(QStringLiteral("first pass ").size())),
+                                    percent(line[2].mid(QStringLiteral("final ").size())));
+    EXPECT_TRUE(index.contains(totals)) << totals.toStdString();
+    for (const QString& test : c.Tests) {
+        const QStringList f = test.split(u'|');
+        const QString summaryLine
+            = QStringLiteral("\n%1: first pass %2, final %3, %4 failed\n").arg(f[0], f[1], f[2], f[3]);
+        EXPECT_TRUE(summary.contains(summaryLine)) << summaryLine.toStdString() << summary.toStdString();
+        const QString reportRow
+            = QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>").arg(f[0], f[1], f[2], f[3]);
+        EXPECT_TRUE(index.contains(reportRow)) << reportRow.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, YieldCountedOnce,
+                         testing::Values(
+                             // SN1 fails DIO Pullup, then passes its retest in a second session; SN2 passes at once.
+                             TYieldCase{"RetestInASecondSession",
+                                        {Board("a/1.json", "2026-12-17T13:00:00.000Z", "SN1", "FAIL", {P, F, P}),
+                                         Board("a/2.json", "2026-12-17T13:10:00.000Z", "SN2", "PASS", {P, P, P}),
+                                         Board("b/3.json", "2026-12-18T08:00:00.000Z", "SN1", "PASS", {P, P, P})},
+                                        QStringLiteral("2, first pass 1/2 (50.0%), final 2/2 (100.0%)"),
+                                        {QStringLiteral("Barcode|2/2 (100.0%)|2/2 (100.0%)|0"),
+                                         QStringLiteral("DIO Pullup|1/2 (50.0%)|2/2 (100.0%)|1"),
+                                         QStringLiteral("A/D SE Ground|2/2 (100.0%)|2/2 (100.0%)|0")}},
+                             // A retest within the session: the test's first attempt failed, the session passed; the
+                             // test's first pass is lost, the board's is not.
+                             TYieldCase{"RetestWithinTheSession",
+                                        {Board("1.json", "2026-12-17T13:00:00.000Z", "SN1", "PASS", {P, FP, P}),
+                                         Board("2.json", "2026-12-17T13:10:00.000Z", "SN2", "FAIL", {F, P, NA})},
+                                        QStringLiteral("2, first pass 1/2 (50.0%), final 1/2 (50.0%)"),
+                                        {QStringLiteral("Barcode|1/2 (50.0%)|1/2 (50.0%)|1"),
+                                         QStringLiteral("DIO Pullup|1/2 (50.0%)|2/2 (100.0%)|1"),
+                                         QStringLiteral("A/D SE Ground|1/1 (100.0%)|1/1 (100.0%)|0")}},
+                             // Sessions without a verdict judge nothing; a board known by its host alone is a board.
+                             TYieldCase{"UnfinishedAndHostOnly",
+                                        {Board("1.json", "2026-12-17T13:00:00.000Z", "SN1", "INCOMPLETE",
+                                               {P, Interrupted, NotRun}, false),
+                                         Board("2.json", "2026-12-17T13:10:00.000Z", "SN1", "PASS", {P, P, P}),
+                                         Board("3.json", "2026-12-17T13:20:00.000Z", "", "FAIL", {P, P, F}),
+                                         Board("4.json", "2026-12-17T13:30:00.000Z", "", "FAIL", {P, P, F})},
+                                        QStringLiteral("2, first pass 1/2 (50.0%), final 1/2 (50.0%)"),
+                                        {QStringLiteral("Barcode|2/2 (100.0%)|2/2 (100.0%)|0"),
+                                         QStringLiteral("DIO Pullup|2/2 (100.0%)|2/2 (100.0%)|0"),
+                                         QStringLiteral("A/D SE Ground|1/2 (50.0%)|1/2 (50.0%)|1")}}),
+                         [](const testing::TestParamInfo<TYieldCase>& info) { return std::string(info.param.Name); });
+
 TEST(RecordsCommandOnStationRecords, ListsWhatTheRecordWrote)
 {
     QTemporaryDir temp;

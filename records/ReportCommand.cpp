@@ -14,16 +14,19 @@
 
 namespace {
 
-const QString Usage
-    = QStringLiteral("Usage: korvextest-records measurements DIR --csv [FILTERS]\n"
-                     "       korvextest-records report DIR --out FOLDER [--pdf] [FILTERS]\n"
-                     "measurements: one CSV row per measurement of every attempt (run id, serial, model, station,\n"
+const QString Explained
+    = QStringLiteral("measurements: one CSV row per measurement of every attempt (run id, serial, model, station,\n"
                      "  test, attempt, name, value, unit, low, high, outcome, time).\n"
                      "report: a static site in FOLDER that opens from disk: index.html (the line report) and a page\n"
                      "  per board session under boards/; --pdf prints each board page to a PDF beside it (needs\n"
                      "  chromium).\n"
                      "FILTERS: --since DAY|TIME  --until DAY|TIME  --model MODEL  --station HOST\n"
                      "  (DAY is yyyy-MM-dd, TIME ISO-8601 UTC; --until DAY includes the whole day)\n");
+
+const QStringList Forms{QStringLiteral("korvextest-records measurements DIR --csv [FILTERS]"),
+                        QStringLiteral("korvextest-records report DIR --out FOLDER [--pdf] [FILTERS]")};
+
+const QString Usage = QStringLiteral("Usage: ") + Forms.join(QStringLiteral("\n       ")) + u'\n' + Explained;
 
 bool IsTime(const QString& text)
 {
@@ -62,6 +65,16 @@ bool PrintPdfs(const QString& out, const QStringList& pages, QString& errors)
 }
 
 } // namespace
+
+QStringList ReportUsageForms()
+{
+    return Forms;
+}
+
+QString ReportUsageExplained()
+{
+    return Explained;
+}
 
 bool IsReportCommand(const QStringList& arguments)
 {

@@ -6,6 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+// The subcommands' forms of use («korvextest-records report DIR …», a line each) and what they do,
+// for the command's help.
+QStringList ReportUsageForms();
+QString ReportUsageExplained();
+
 // True when the arguments (after the program's name) name one of these subcommands.
 bool IsReportCommand(const QStringList& arguments);
 

@@ -1,14 +1,12 @@
 #include "ReportRecords.h"
 
-#include "RecordDocument.h"
+#include "RecordReader.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QtNumeric>
 
 #include <algorithm>
@@ -16,48 +14,9 @@
 
 namespace {
 
-bool IsRecord(const QJsonObject& record)
-{
-    return record.value(QStringLiteral("schema")).toString() == QLatin1String(RecordSchemaName)
-        && record.value(QStringLiteral("tests")).isArray() && record.value(QStringLiteral("start")).isString();
-}
-
 double NumberOrNaN(const QJsonValue& value)
 {
     return value.isDouble() ? value.toDouble() : qQNaN();
-}
-
-// The file parsed, or why not.
-bool ReadObject(const QString& path, QByteArray& bytes, QJsonObject& object, QString& why)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("cannot read it: %1").arg(f.errorString());
-        return false;
-    }
-    bytes = f.readAll();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        why = QStringLiteral("not JSON: %1").arg(error.errorString());
-        return false;
-    }
-    if (!document.isObject() || !IsRecord(document.object())) {
-        why = QStringLiteral("not a KorvexTest record");
-        return false;
-    }
-    object = document.object();
-    return true;
-}
-
-QStringList RecordPaths(const QString& dir)
-{
-    QDirIterator it(dir, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList paths;
-    while (it.hasNext())
-        paths << it.next();
-    paths.sort();
-    return paths;
 }
 
 bool Passes(const TReportFilter& filter, const QJsonObject& record)
@@ -82,29 +41,27 @@ bool Passes(const TReportFilter& filter, const QJsonObject& record)
 TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter)
 {
     TReportFolder folder;
-    const QStringList paths = RecordPaths(dir);
     struct TFound {
         TReportFile File;
         QString Start;
         QString LastUpdate;
     };
     std::map<QString, TFound> byRun;
-    for (const QString& path : paths) {
-        const QString shown = QDir(dir).relativeFilePath(path);
-        QByteArray bytes;
-        QJsonObject record;
-        QString why;
-        if (!ReadObject(path, bytes, record, why)) {
-            folder.Warnings << QStringLiteral("%1: skipped, %2").arg(shown, why);
+    for (const QString& relative : RecordFileNames(dir, folder.Warnings)) {
+        TRecordFile file;
+        QString warning;
+        if (!ReadRecordFile(dir + u'/' + relative, relative, file, warning)) {
+            folder.Warnings << warning;
             continue;
         }
+        const QJsonObject& record = file.Record;
         if (!Passes(filter, record))
             continue;
         const QString runId = record.value(QStringLiteral("runId")).toString();
-        const TFound found{{path, shown},
+        const TFound found{{dir + u'/' + relative, relative},
                            record.value(QStringLiteral("start")).toString(),
                            record.value(QStringLiteral("lastUpdate")).toString()};
-        auto [place, added] = byRun.try_emplace(runId.isEmpty() ? shown : runId, found);
+        auto [place, added] = byRun.try_emplace(runId.isEmpty() ? relative : runId, found);
         if (!added && place->second.LastUpdate < found.LastUpdate)
             place->second = found;
     }
@@ -171,32 +128,55 @@ void SessionFromRecord(const QJsonObject& record, const QString& shown, const QB
 
 bool ReadReportSession(const TReportFile& file, TReportSession& session, QString& why)
 {
-    QByteArray bytes;
-    QJsonObject record;
-    if (!ReadObject(file.Path, bytes, record, why))
+    TRecordFile read;
+    if (!ReadRecordFile(file.Path, file.Shown, read, why))
         return false;
-    SessionFromRecord(record, file.Shown, bytes, session);
+    SessionFromRecord(read.Record, read.Shown, read.Bytes, session);
     return true;
 }
 
 void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
-                    const std::function<void(const TReportSession&)>& visit)
+                    const std::function<void(const TReportSession&, const QByteArray& page)>& visit,
+                    const std::function<QByteArray(const TReportSession&)>& page)
 {
-    TReportSession session;
-    for (const QString& path : RecordPaths(dir)) {
-        const QString shown = QDir(dir).relativeFilePath(path);
-        QByteArray bytes;
-        QJsonObject record;
-        QString why;
-        if (!ReadObject(path, bytes, record, why)) {
-            warnings << QStringLiteral("%1: skipped, %2").arg(shown, why);
-            continue;
-        }
-        if (!Passes(filter, record))
-            continue;
-        SessionFromRecord(record, shown, bytes, session);
-        visit(session);
+    if (!page) {
+        TReportSession session;
+        ForEachRecordFile(dir, warnings, [&](const TRecordFile& file) {
+            if (!Passes(filter, file.Record))
+                return;
+            SessionFromRecord(file.Record, file.Shown, file.Bytes, session);
+            visit(session, {});
+        });
+        return;
     }
+    // The sessions the reading threads made, by file, until this thread visits them: a batch at most.
+    QMutex madeLock; // guards made
+    QHash<QString, TReportSession> made;
+    const auto prepare = [&](TRecordFile& file) {
+        if (!Passes(filter, file.Record))
+            return;
+        TReportSession session;
+        SessionFromRecord(file.Record, file.Shown, file.Bytes, session);
+        file.Prepared = page(session);
+        session.Sha256.clear();
+        const QMutexLocker locker(&madeLock);
+        made.insert(file.Shown, std::move(session));
+    };
+    ForEachRecordFile(
+        dir, warnings,
+        [&](const TRecordFile& file) {
+            TReportSession session;
+            {
+                const QMutexLocker locker(&madeLock);
+                const auto found = made.find(file.Shown);
+                if (found == made.end())
+                    return;
+                session = std::move(*found);
+                made.erase(found);
+            }
+            visit(session, file.Prepared);
+        },
+        prepare);
 }
 
 QString BoardOf(const TReportSession& session)

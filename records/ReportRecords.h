@@ -70,18 +70,23 @@ struct TReportFolder {
     QStringList Warnings;           // one line per file skipped
 };
 
-// Reads every *.json under dir. Not a record: one warning, skipped. One session written twice
-// (renamed when the serial became known) counts once, its latest.
+// Reads every record under dir as the summary does (RecordReader.h): what is not one is named in a
+// warning and skipped. One session written twice (renamed when the serial became known) counts
+// once, its latest.
 TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter);
 
-// One record in full; false (and why) when it is not a KorvexTest record.
+// One record in full, read and checked again; false (and why, the warning's line) when it is no
+// record now.
 bool ReadReportSession(const TReportFile& file, TReportSession& session, QString& why);
 
 // Every record under dir that passes the filter, each file read once, in the order of their names;
 // a session written twice (renamed) is visited twice, its LastUpdate telling which is later. Files
-// that are no record add to warnings.
+// that are no record add to warnings. page, when given, makes each session's page on the reading
+// threads (from the session with its SHA-256); visit gets it beside the session, whose Sha256 is
+// then left empty.
 void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
-                    const std::function<void(const TReportSession&)>& visit);
+                    const std::function<void(const TReportSession&, const QByteArray& page)>& visit,
+                    const std::function<QByteArray(const TReportSession&)>& page = {});
 
 // A board: its serial, else its host.
 QString BoardOf(const TReportSession& session);

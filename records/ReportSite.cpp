@@ -114,6 +114,7 @@ struct TLineSession {
     QString Verdict;
     QStringList Failed;
     QString Page;
+    std::vector<TYieldTest> Tests;
 };
 
 // One measurement across the line, its values in time order.
@@ -137,10 +138,10 @@ QString PageName(const TReportSession& s, size_t index)
 }
 
 // A plain write: the site is made again from the records at will, so no page is worth a sync.
-bool WriteFile(const QString& path, const QString& text, QString& error)
+bool WriteFile(const QString& path, const QByteArray& bytes, QString& error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) < 0 || !file.flush()) {
         error = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
@@ -150,15 +151,39 @@ bool WriteFile(const QString& path, const QString& text, QString& error)
 std::vector<TYieldSession> YieldSessions(const std::vector<TLineSession>& sessions)
 {
     std::vector<TYieldSession> result;
+    result.reserve(sessions.size());
     for (const TLineSession& s : sessions)
-        result.push_back({s.Serial, s.Host, s.Start, s.Verdict});
+        result.push_back({s.Serial, s.Host, s.Start, s.Verdict, s.Tests});
     return result;
+}
+
+bool Judged(const QString& outcome)
+{
+    return outcome == u"PASS" || outcome == u"FAIL";
 }
 
 QString YieldPercent(int part, int whole)
 {
     const std::optional<double> p = Percentage(part, whole);
     return p ? QString::number(*p, 'f', 1) + u'%' : QStringLiteral("—");
+}
+
+// A test as the yield counts it, the same for the summary and the report.
+TYieldTest YieldTest(const TReportTest& test)
+{
+    TYieldTest t{test.Title, {}, Judged(test.Outcome) ? test.Outcome : QString(), false};
+    for (const TReportAttempt& a : test.Attempts) {
+        if (t.First.isEmpty() && Judged(a.Outcome))
+            t.First = a.Outcome;
+        t.Failed = t.Failed || a.Outcome == u"FAIL";
+    }
+    return t;
+}
+
+QString YieldRatio(int part, int whole)
+{
+    return whole == 0 ? QStringLiteral("none ran")
+                      : QStringLiteral("%1/%2 (%3)").arg(part).arg(whole).arg(YieldPercent(part, whole));
 }
 
 // Per station or per model: sessions, their verdicts, and the boards' yield by the line's rules.
@@ -174,19 +199,15 @@ QString Breakdown(const std::vector<TLineSession>& sessions, const QString& head
                QStringLiteral("First-pass yield"), QStringLiteral("Final yield")},
               true);
     for (const auto& [name, group] : groups) {
-        int passed = 0, failed = 0, boards = 0, first = 0, final = 0;
+        int passed = 0, failed = 0;
         for (const TLineSession& s : group) {
             passed += s.Verdict == u"PASS" ? 1 : 0;
             failed += s.Verdict == u"FAIL" ? 1 : 0;
         }
-        for (const TDayYield& d : DailyYield(YieldSessions(group))) {
-            boards += d.Boards;
-            first += d.FirstPassed;
-            final += d.FinalPassed;
-        }
+        const TDayYield y = LineYield(YieldSessions(group));
         html += Row({OrDash(name), QString::number(group.size()), QString::number(passed), QString::number(failed),
-                     QString::number(int(group.size()) - passed - failed), QString::number(boards),
-                     YieldPercent(first, boards), YieldPercent(final, boards)});
+                     QString::number(int(group.size()) - passed - failed), QString::number(y.Boards),
+                     YieldPercent(y.FirstPassed, y.Boards), YieldPercent(y.FinalPassed, y.Boards)});
     }
     return html + QStringLiteral("</table>\n");
 }
@@ -232,20 +253,16 @@ QString MeasurementSection(const TLineMeasurement& m)
 QString LineReportHtml(const std::vector<TLineSession>& sessions, const std::vector<TLineMeasurement>& measurements,
                        const QStringList& warnings)
 {
-    const std::vector<TDayYield> days = DailyYield(YieldSessions(sessions));
-    int boards = 0, first = 0, final = 0, unfinished = 0;
-    for (const TDayYield& d : days) {
-        boards += d.Boards;
-        first += d.FirstPassed;
-        final += d.FinalPassed;
-        unfinished += d.Unfinished;
-    }
+    const std::vector<TYieldSession> yieldSessions = YieldSessions(sessions);
+    const std::vector<TDayYield> days = DailyYield(yieldSessions);
+    const TDayYield line = LineYield(yieldSessions);
     QString body = QStringLiteral("<h1>Line report</h1>\n<table class=\"totals\">\n")
         + Row({QStringLiteral("Boards"), QStringLiteral("Sessions"), QStringLiteral("First-pass yield"),
                QStringLiteral("Final yield"), QStringLiteral("Sessions without a verdict")},
               true)
-        + Row({QString::number(boards), QString::number(sessions.size()), YieldPercent(first, boards),
-               YieldPercent(final, boards), QString::number(unfinished)})
+        + Row({QString::number(line.Boards), QString::number(sessions.size()),
+               YieldPercent(line.FirstPassed, line.Boards), YieldPercent(line.FinalPassed, line.Boards),
+               QString::number(line.Unfinished)})
         + QStringLiteral("</table>\n");
     if (!warnings.isEmpty()) {
         body += QStringLiteral("<h2>Files skipped</h2>\n<ul class=\"skipped\">\n");
@@ -263,6 +280,17 @@ QString LineReportHtml(const std::vector<TLineSession>& sessions, const std::vec
     for (const TDayYield& d : days)
         body += Row({Html(d.Day), QString::number(d.Boards), YieldPercent(d.FirstPassed, d.Boards),
                      YieldPercent(d.FinalPassed, d.Boards), QString::number(d.Unfinished)});
+    body += QStringLiteral("</table>\n");
+
+    body += QStringLiteral("<h2>Yield per test</h2>\n<p>Per board: the test's first pass in the board's first "
+                           "session with a verdict, its final result in the last; not run and not applicable left "
+                           "out.</p>\n<table class=\"test-yield\">\n")
+        + Row({QStringLiteral("Test"), QStringLiteral("First pass"), QStringLiteral("Final"),
+               QStringLiteral("Boards that failed it")},
+              true);
+    for (const TTestYield& y : TestYields(yieldSessions))
+        body += Row({Html(y.Title), YieldRatio(y.FirstPassed, y.FirstRan), YieldRatio(y.FinalPassed, y.FinalRan),
+                     QString::number(y.BoardsFailed)});
     body += QStringLiteral("</table>\n");
 
     std::map<QString, int> failures;
@@ -354,8 +382,10 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
     std::vector<TLineMeasurement> measurements;
     // A measurement is its test, name, unit and limits: figures judged against other limits are
     // another population.
-    QHash<QString, size_t> measurementIndex;
-    ReadEachRecord(dir, filter, written.Warnings, [&](const TReportSession& s) {
+    QHash<QString, std::vector<size_t>> measurementIndex;
+    // Each board's page is made on the reading threads, then written here once its name is known.
+    const auto makePage = [](const TReportSession& s) { return BoardPageHtml(s).toUtf8(); };
+    const auto visit = [&](const TReportSession& s, const QByteArray& html) {
         const QString key = s.RunId.isEmpty() ? s.Shown : s.RunId;
         const auto found = byRun.find(key);
         if (!written.Error.isEmpty() || (found != byRun.end() && found->second.LastUpdate >= s.LastUpdate))
@@ -363,27 +393,34 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
         QString& page = pageOf[key];
         if (page.isEmpty())
             page = PageName(s, size_t(pageOf.size()));
-        if (!WriteFile(out + u'/' + page, BoardPageHtml(s), written.Error))
+        if (!WriteFile(out + u'/' + page, html, written.Error))
             return;
-        TKept kept{{s.Start, s.Serial, s.Host, s.Model, s.Station, s.Verdict, {}, page}, s.LastUpdate, {}};
+        TKept kept{{s.Start, s.Serial, s.Host, s.Model, s.Station, s.Verdict, {}, page, {}}, s.LastUpdate, {}};
         for (const TReportTest& t : s.Tests) {
+            kept.Line.Tests.push_back(YieldTest(t));
             if (AnyAttemptFailed(t))
                 kept.Line.Failed << t.Title;
             for (const TReportAttempt& a : t.Attempts)
                 for (const TReportMeasurement& m : a.Measurements) {
-                    const QString name = QStringList{t.Title, m.Name, m.Unit, QString::number(m.Low, 'g', 17),
-                                                     QString::number(m.High, 'g', 17)}
-                                             .join(u'\x1f');
-                    auto index = measurementIndex.find(name);
-                    if (index == measurementIndex.end()) {
-                        index = measurementIndex.insert(name, measurements.size());
+                    // By test and name, then the few populations under it: no key is spelt out
+                    // per figure.
+                    std::vector<size_t>& candidates = measurementIndex[t.Title + u'\x1f' + m.Name];
+                    const auto same = [&m](const TLineMeasurement& l) {
+                        const auto limit = [](double a, double b) { return a == b || (qIsNaN(a) && qIsNaN(b)); };
+                        return l.Unit == m.Unit && limit(l.Low, m.Low) && limit(l.High, m.High);
+                    };
+                    auto index = std::find_if(candidates.begin(), candidates.end(),
+                                              [&](size_t i) { return same(measurements[i]); });
+                    if (index == candidates.end()) {
+                        index = candidates.insert(candidates.end(), measurements.size());
                         measurements.push_back({t.Title, m.Name, m.Unit, m.Low, m.High, {}, {}, {}});
                     }
                     kept.Values.emplace_back(*index, m.Value);
                 }
         }
         byRun[key] = std::move(kept);
-    });
+    };
+    ReadEachRecord(dir, filter, written.Warnings, visit, makePage);
     if (!written.Error.isEmpty())
         return written;
     std::vector<TKept*> order;
@@ -406,7 +443,7 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
         written.BoardPages << kept->Line.Page;
         sessions.push_back(std::move(kept->Line));
     }
-    WriteFile(out + QStringLiteral("/index.html"), LineReportHtml(sessions, measurements, written.Warnings),
+    WriteFile(out + QStringLiteral("/index.html"), LineReportHtml(sessions, measurements, written.Warnings).toUtf8(),
               written.Error);
     return written;
 }

@@ -3,13 +3,12 @@
 #include "records/ReportCommand.h"
 #include "records/ReportSite.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/RecordBuilder.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -18,60 +17,30 @@
 
 namespace {
 
-QJsonObject Measurement(const char* name, QJsonValue value, QJsonValue low, QJsonValue high, bool pass)
+TBuiltMeasurement Measurement(const char* name, QJsonValue value, QJsonValue low, QJsonValue high, bool pass)
 {
-    return {{QStringLiteral("name"), QLatin1String(name)},
-            {QStringLiteral("value"), value},
-            {QStringLiteral("unit"), QStringLiteral("V")},
-            {QStringLiteral("low"), low},
-            {QStringLiteral("high"), high},
-            {QStringLiteral("pass"), pass}};
+    return {QLatin1String(name), value, low, high, pass};
 }
 
-QJsonObject Attempt(const char* start, const char* outcome, QJsonArray measurements)
+TBuiltAttempt Attempt(const char* start, const char* outcome, std::vector<TBuiltMeasurement> measurements)
 {
-    return {{QStringLiteral("start"), QLatin1String(start)},
-            {QStringLiteral("end"), QLatin1String(start)},
-            {QStringLiteral("startedBy"), QStringLiteral("test_all")},
-            {QStringLiteral("outcome"), QLatin1String(outcome)},
-            {QStringLiteral("lines"), QJsonArray{}},
-            {QStringLiteral("measurements"), measurements}};
+    return {QLatin1String(start), QLatin1String(outcome), std::move(measurements)};
 }
 
 // Two tests: "DIO Pullup" (no figures) and "A/D SE Ground" with the given attempts.
 QByteArray Record(const QString& runId, const QString& serial, const QString& start, const QString& verdict,
-                  const QString& pullup, const QJsonArray& groundAttempts, const QString& groundOutcome)
+                  const QString& pullup, std::vector<TBuiltAttempt> groundAttempts, const QString& groundOutcome,
+                  const QString& lastUpdate = {})
 {
-    const QJsonArray tests{QJsonObject{{QStringLiteral("panel"), 0},
-                                       {QStringLiteral("title"), QStringLiteral("DIO Pullup")},
-                                       {QStringLiteral("outcome"), pullup},
-                                       {QStringLiteral("attempts"),
-                                        QJsonArray{Attempt("2026-03-01T08:00:01.000Z", pullup.toLatin1(), {})}}},
-                           QJsonObject{{QStringLiteral("panel"), 1},
-                                       {QStringLiteral("title"), QStringLiteral("A/D SE Ground")},
-                                       {QStringLiteral("outcome"), groundOutcome},
-                                       {QStringLiteral("attempts"), groundAttempts}}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("schema"), QStringLiteral("korvextest-record")},
-                                     {QStringLiteral("schemaVersion"), 1},
-                                     {QStringLiteral("runId"), runId},
-                                     {QStringLiteral("software"),
-                                      QJsonObject{{QStringLiteral("name"), QStringLiteral("KorvexTest")},
-                                                  {QStringLiteral("version"), QStringLiteral("1.0")}}},
-                                     {QStringLiteral("station"),
-                                      QJsonObject{{QStringLiteral("hostName"), QStringLiteral("bench-1")},
-                                                  {QStringLiteral("login"), QStringLiteral("tech")},
-                                                  {QStringLiteral("library"), QStringLiteral("libKorvexDrv.so")}}},
-                                     {QStringLiteral("board"),
-                                      QJsonObject{{QStringLiteral("host"), QStringLiteral("sim-64")},
-                                                  {QStringLiteral("model"), QStringLiteral("KX-64")},
-                                                  {QStringLiteral("serial"), serial}}},
-                                     {QStringLiteral("start"), start},
-                                     {QStringLiteral("lastUpdate"), start},
-                                     {QStringLiteral("end"), start},
-                                     {QStringLiteral("complete"), true},
-                                     {QStringLiteral("verdict"), verdict},
-                                     {QStringLiteral("tests"), tests}})
-        .toJson();
+    TBuiltRecord record{runId,
+                        start,
+                        verdict,
+                        serial,
+                        QStringLiteral("KX-64"),
+                        {{QStringLiteral("DIO Pullup"), {Attempt("2026-03-01T08:00:01.000Z", pullup.toLatin1(), {})}},
+                         {QStringLiteral("A/D SE Ground"), std::move(groundAttempts), groundOutcome}}};
+    record.LastUpdate = lastUpdate;
+    return BuiltRecordJson(record);
 }
 
 const QString RunA = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001");
@@ -109,9 +78,8 @@ protected:
         // The same session under its earlier name, left behind by a rename: the later one counts.
         Write(QStringLiteral("2026-03-01/z-stale.json"),
               Record(RunA, QStringLiteral("STALE"), QStringLiteral("2026-03-01T08:00:00.000Z"), QStringLiteral("FAIL"),
-                     QStringLiteral("FAIL"), {}, QStringLiteral("NOT_RUN"))
-                  .replace("\"lastUpdate\": \"2026-03-01T08:00:00.000Z\"",
-                           "\"lastUpdate\": \"2026-03-01T07:00:00.000Z\""));
+                     QStringLiteral("FAIL"), {}, QStringLiteral("NOT_RUN"),
+                     QStringLiteral("2026-03-01T07:00:00.000Z")));
         Write(QStringLiteral("2026-03-01/damaged.json"), "{\"schema\": \"korvextest-rec");
         Write(QStringLiteral("foreign.json"), "{\"name\": \"something else\"}");
     }

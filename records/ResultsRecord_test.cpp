@@ -1,7 +1,7 @@
 #include "records/RecordName.h"
-#include "records/RecordTestSessions.h"
 #include "records/ResultsRecord.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/RecordSessionFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

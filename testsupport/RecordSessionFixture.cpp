@@ -1,4 +1,4 @@
-#include "RecordTestSessions.h"
+#include "RecordSessionFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,41 @@
+// The one way every view of a results folder reads it: a walk that follows no link, and each file
+// held against the record's schema before anything of it is used. What is not a record is named
+// in a warning and skipped. QtCore only.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// No record comes near this size; a larger file is skipped unread.
+inline constexpr qint64 MaxRecordFileBytes = 64 * 1024 * 1024;
+
+// Text from a board, a scanner or a file name, fit for one line of the engineer's terminal:
+// control characters and line breaks shown escaped.
+QString EscapedText(const QString& text);
+
+// Every *.json under dir (its subfolders too), relative to dir, sorted. A link is never followed
+// and a folder that cannot be read is skipped: each adds a line to warnings, since its records
+// would otherwise be missing without a word. Anything else, the station's temporaries
+// («*.json.XXXXXX») among them, is no record.
+QStringList RecordFileNames(const QString& dir, QStringList& warnings);
+
+struct TRecordFile {
+    QString Shown; // relative to the folder, escaped
+    QByteArray Bytes;
+    QJsonObject Record;
+    QByteArray Prepared; // what ForEachRecordFile's prepare made of it
+};
+
+// One file read whole and checked: false, and the warning's line in warning, when it is a link,
+// larger than MaxRecordFileBytes, not JSON, or not a record the schema allows.
+bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& file, QString& warning);
+
+// Each record under dir, in the order of RecordFileNames; the rest add to warnings. The files are
+// read on every core; prepare, when given, runs there too for each record (it must touch nothing
+// shared), visit on the caller's thread.
+void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::function<void(const TRecordFile&)>& visit,
+                       const std::function<void(TRecordFile&)>& prepare = {});
