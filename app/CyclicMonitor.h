@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 
 class QListWidget;
@@ -18,6 +19,8 @@ class TCyclicMonitor : public QObject {
 public:
     // Height of one line of the list.
     static constexpr int ItemHeight = 13;
+    // Lines down each column before the next column begins: what the designed list holds.
+    static constexpr int RowsPerColumn = 16;
     // The least time between two pictures of the list while it runs (50 a second at most).
     static constexpr int FrameMs = 20;
 
@@ -28,7 +31,8 @@ public:
         QPushButton* StopButton;
     };
 
-    // Gives the list its look: fixed-height lines flowing down, then into the next column. The
+    // Gives the list its look: fixed-height lines flowing down, then into the next column, each
+    // column wide enough for a whole reading (the list scrolls sideways where they do not fit). The
     // board, the controls and the questions outlive the monitor: busy() is true while a test
     // runs, closing() once the station is on its way out.
     TCyclicMonitor(const TBoard& board, const TControls& controls, std::function<bool()> busy,
@@ -47,6 +51,10 @@ public:
     // The last line of a monitor whose board was disconnected.
     static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
 
+    // The width a line of the list takes for the widest reading a board of this many channels
+    // can show («7F: -10.00» on 128), its margins in the list included.
+    static int WidestLineWidth(const QListWidget* list, int32_t channels);
+
     // Set by Stop; read by the loop once per pass.
     bool CyclicStopFlag = false;
 
@@ -61,6 +69,7 @@ private:
     void SetRunning(bool running);
     void SetColumns(int columns);
     void FitColumns();
+    void FitPanel();
     void ShowText(const QStringList& lines);
     // Lays the list out and lets it be painted.
     void ShowNow();
@@ -73,6 +82,11 @@ private:
     std::function<bool()> FClosing;
     QWidget* FViewport; // the list's viewport, whose width the columns share
     int FColumns = 1;
+    int FDesignedPanelHeight = 0; // the list's panel's, as laid out
+    int FDesignedHeight = 0;      // the list's height as laid out, without a scroll bar
+    int FLineCount = 0;           // lines shown, which fill the columns from the left
+    int FLineWidth = 0;           // the least column width that keeps every line whole
+    int FReadingWidth = 0;        // WidestLineWidth of the board the monitor last ran on
     bool FRunning = false;
     bool FBoardGone = false;
 };

@@ -2,6 +2,7 @@
 // and what the rest of the window may do while it runs.
 #include "CyclicMonitor.h"
 
+#include "AnchorPanel.h"
 #include "BlurbUnit.h"
 #include "MainUnit.h"
 #include "Memo.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
 
@@ -63,6 +66,29 @@ protected:
             items << List()->item(i)->text();
         return items;
     }
+    // The width the list's own delegate gives a line of the list for its whole text.
+    int WholeWidth(int row) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(List());
+        option.font = List()->font();
+        return List()->itemDelegate()->sizeHint(option, List()->model()->index(row, 0)).width();
+    }
+    // Every line has a cell that holds its whole text, lines run sixteen down a column in channel
+    // order, and every cell comes into view, whole, when scrolled to.
+    void ExpectEveryLineWholeInChannelOrder() const
+    {
+        const QRect first = List()->visualItemRect(List()->item(0));
+        for (int i = 0; i < List()->count(); ++i) {
+            SCOPED_TRACE(List()->item(i)->text().toStdString());
+            const QRect cell = List()->visualItemRect(List()->item(i));
+            EXPECT_GE(cell.width(), WholeWidth(i));
+            EXPECT_EQ(cell.topLeft(), first.topLeft() + QPoint(i / 16 * cell.width(), i % 16 * 13));
+            List()->scrollToItem(List()->item(i));
+            EXPECT_TRUE(List()->viewport()->rect().contains(List()->visualItemRect(List()->item(i))));
+            List()->scrollToItem(List()->item(0));
+        }
+    }
     // Stop is clicked in the given pass, as the operator would while the loop runs.
     void StopInPass(int pass)
     {
@@ -85,9 +111,11 @@ TEST_F(CyclicMonitor, ShowsEveryChannelInColumnsOfThirteenPixelLines)
         int32_t Channels;
         int Columns;
         const char* Last;
+        bool Shared; // the columns share the list's width (at the window's designed width)
     };
-    const TCase cases[] = {{16, 2, "F: +1.50"}, {64, 5, "3F: +6.30"}, {128, 9, "7F: +12.70"}};
+    const TCase cases[] = {{16, 2, "F: +1.50", true}, {64, 5, "3F: +6.30", true}, {128, 9, "7F: +12.70", false}};
     Form->show();
+    const int designedHeight = List()->height();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Channels);
         Form->Board.ChannelCount = c.Channels;
@@ -100,7 +128,15 @@ TEST_F(CyclicMonitor, ShowsEveryChannelInColumnsOfThirteenPixelLines)
         EXPECT_EQ(items.first(), QStringLiteral("0: ±0.00"));
         EXPECT_EQ(items[31 % c.Channels], c.Channels > 31 ? QStringLiteral("1F: +3.10") : QStringLiteral("F: +1.50"));
         EXPECT_EQ(items.last(), QString::fromUtf8(c.Last));
-        EXPECT_EQ(List()->gridSize(), QSize(List()->viewport()->width() / c.Columns, 13));
+        if (c.Shared) {
+            EXPECT_EQ(List()->gridSize(), QSize(List()->viewport()->width() / c.Columns, 13));
+            EXPECT_EQ(List()->height(), designedHeight);
+            EXPECT_FALSE(List()->horizontalScrollBar()->isVisible());
+        } else {
+            // Nine columns of whole readings do not fit: the list scrolls sideways.
+            EXPECT_TRUE(List()->horizontalScrollBar()->isVisible());
+        }
+        ExpectEveryLineWholeInChannelOrder();
         // Sixteen lines run down each column: channels 0-F in the first, 10-1F in the next.
         const QRect first = List()->visualItemRect(List()->item(0));
         const QRect fifteenth = List()->visualItemRect(List()->item(15));
@@ -337,6 +373,46 @@ TEST_F(CyclicMonitor, ColumnsShareTheListsNewWidthAfterEveryResize)
         QApplication::processEvents();
         EXPECT_EQ(List()->gridSize().width(), List()->viewport()->width() / 5)
             << "viewport " << List()->viewport()->width();
+    }
+}
+
+// On 128 channels whole readings need more than the designed width: the columns keep a whole
+// reading's width and the list scrolls sideways, its scroll bar below the sixteen lines of a
+// column. A wide window shows every column at once again.
+TEST_F(CyclicMonitor, ColumnsTooNarrowForWholeReadingsScrollSidewaysBelowSixteenLines)
+{
+    Form->Board.ChannelCount = 128;
+    // Readings of the widest text: every channel reads -10 V.
+    Fake.On.ADC_AcquireGetDataV = [this](KorvexHandle, uint32_t* count, double* readings, uint32_t, uint32_t) {
+        for (uint32_t i = 0; i < *count; ++i)
+            readings[i] = -10.0;
+        Form->CyclicStopButton->click();
+        return 0u;
+    };
+    Form->show();
+    const int designedWidth = Form->width();
+    const int designedHeight = List()->height();
+    Form->CyclicDetailButton->click();
+    Form->CyclicGoButton->click();
+    ASSERT_EQ(Items().size(), 128);
+    ASSERT_EQ(Items().last(), QStringLiteral("7F: -10.00"));
+    struct TCase {
+        int Width;
+        bool Scrolls;
+    };
+    for (const TCase c : {TCase{designedWidth, true}, TCase{1000, false}, TCase{designedWidth, true}}) {
+        SCOPED_TRACE(c.Width);
+        Form->resize(c.Width, Form->height());
+        ASSERT_TRUE(PumpUntil([this, c] { return Form->width() == c.Width; }));
+        QApplication::processEvents();
+        EXPECT_EQ(List()->horizontalScrollBar()->isVisible(), c.Scrolls);
+        EXPECT_GE(List()->viewport()->height(), 16 * 13) << "sixteen lines a column";
+        if (!c.Scrolls) {
+            EXPECT_EQ(List()->height(), designedHeight);
+        }
+        // The panel holds the taller list.
+        EXPECT_LE(List()->geometry().bottom(), Form->CyclicPanel->height() - 1);
+        ExpectEveryLineWholeInChannelOrder();
     }
 }
 
