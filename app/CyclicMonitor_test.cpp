@@ -393,6 +393,7 @@ TEST_F(CyclicMonitor, ColumnsTooNarrowForWholeReadingsScrollSidewaysBelowSixteen
     const int designedWidth = Form->width();
     const int designedHeight = List()->height();
     Form->CyclicDetailButton->click();
+    const int margin = Form->CyclicPanel->height() - List()->geometry().bottom() - 1;
     Form->CyclicGoButton->click();
     ASSERT_EQ(Items().size(), 128);
     ASSERT_EQ(Items().last(), QStringLiteral("7F: -10.00"));
@@ -410,10 +411,14 @@ TEST_F(CyclicMonitor, ColumnsTooNarrowForWholeReadingsScrollSidewaysBelowSixteen
         if (!c.Scrolls) {
             EXPECT_EQ(List()->height(), designedHeight);
         }
-        // The panel holds the taller list.
-        EXPECT_LE(List()->geometry().bottom(), Form->CyclicPanel->height() - 1);
+        // The panel keeps its margin below a taller list.
+        EXPECT_EQ(Form->CyclicPanel->height() - List()->geometry().bottom() - 1, margin);
         ExpectEveryLineWholeInChannelOrder();
     }
+    // Collapsed and expanded again, the panel holds the taller list as before.
+    Form->CyclicDetailButton->click();
+    Form->CyclicDetailButton->click();
+    EXPECT_EQ(Form->CyclicPanel->height() - List()->geometry().bottom() - 1, margin);
 }
 
 TEST_F(CyclicMonitor, ReadingsArePaintedWhileItRuns)
