@@ -32,6 +32,25 @@ int TextWidth(const QFontMetricsF& metrics, const QString& text)
     return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
 }
 
+// The widest reading a board of this many channels can show («7F: -10.00» on 128): the last
+// channel's number of digits, each the widest, and a reading on the ±10 V range, which has two
+// whole digits at most.
+QString WidestReadingLine(const QFontMetricsF& metrics, int32_t channels)
+{
+    const auto widest = [&metrics](QStringView among) {
+        QChar best = among.front();
+        for (const QChar c : among)
+            if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(best))
+                best = c;
+        return best;
+    };
+    const int digits = static_cast<int>(QString::number(std::max(channels - 1, 0), 16).size());
+    const QChar hex = widest(u"0123456789ABCDEF");
+    const QChar digit = widest(u"0123456789");
+    return QString(digits, hex) + QStringLiteral(": ") + widest(u"+-\u00B1") + QString(2, digit) + QLatin1Char('.')
+        + QString(2, digit);
+}
+
 } // namespace
 
 TCyclicMonitor::TCyclicMonitor(const TBoard& board, const TControls& controls, std::function<bool()> busy,
@@ -109,38 +128,18 @@ void TCyclicMonitor::FitPanel()
     SetTag(panel, height);
 }
 
-int TCyclicMonitor::WidestLineWidth(const QListWidget* list, int32_t channels)
-{
-    const QFontMetricsF metrics(list->font());
-    const auto widest = [&metrics](QStringView among) {
-        QChar best = among.front();
-        for (const QChar c : among)
-            if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(best))
-                best = c;
-        return best;
-    };
-    // The last channel's number of digits, each the widest; a reading on the ±10 V range has
-    // two whole digits at most.
-    const int digits = static_cast<int>(QString::number(std::max(channels - 1, 0), 16).size());
-    const QChar hex = widest(u"0123456789ABCDEF");
-    const QChar digit = widest(u"0123456789");
-    const QString line = QString(digits, hex) + QStringLiteral(": ") + widest(u"+-\u00B1") + QString(2, digit)
-        + QLatin1Char('.') + QString(2, digit);
-    return TextWidth(metrics, line) + 2 * TextMargin(list);
-}
-
 void TCyclicMonitor::ShowText(const QStringList& lines)
 {
     // The whole content at once, one item per line.
     FList->clear();
     FList->addItems(lines);
-    // A line wider than the widest reading (an error text, a reading out of range) widens the
-    // columns too rather than being cut.
-    const QFontMetricsF metrics(FList->font());
-    const int margins = 2 * TextMargin(FList);
+    // A line longer than the widest reading (an error text) widens the columns too rather than
+    // being cut. In the list's fixed-pitch font no other line is wider, and measuring each line of
+    // each pass would cost the monitor a good part of its pace.
     int width = FReadingWidth;
     for (const QString& line : lines)
-        width = std::max(width, TextWidth(metrics, line) + margins);
+        if (line.size() > FReadingLength)
+            width = std::max(width, TextWidth(QFontMetricsF(FList->font()), line) + 2 * TextMargin(FList));
     if (lines.size() != FLineCount || width != FLineWidth) {
         FLineCount = static_cast<int>(lines.size());
         FLineWidth = width;
@@ -194,7 +193,9 @@ void TCyclicMonitor::Go()
     FStopButton->setEnabled(true);
     GiveFocus(FStopButton);
     FGoButton->setEnabled(false);
-    FReadingWidth = WidestLineWidth(FList, acquisition.ChannelCount());
+    const QString widest = WidestReadingLine(QFontMetricsF(FList->font()), acquisition.ChannelCount());
+    FReadingLength = static_cast<int>(widest.size());
+    FReadingWidth = TextWidth(QFontMetricsF(FList->font()), widest) + 2 * TextMargin(FList);
     ShowText({});
     SetColumns(CyclicColumnCount(acquisition.ChannelCount()));
     QCoreApplication::processEvents();

@@ -7,7 +7,6 @@
 
 #include <QObject>
 
-#include <cstdint>
 #include <functional>
 
 class QListWidget;
@@ -51,10 +50,6 @@ public:
     // The last line of a monitor whose board was disconnected.
     static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
 
-    // The width a line of the list takes for the widest reading a board of this many channels
-    // can show («7F: -10.00» on 128), its margins in the list included.
-    static int WidestLineWidth(const QListWidget* list, int32_t channels);
-
     // Set by Stop; read by the loop once per pass.
     bool CyclicStopFlag = false;
 
@@ -86,7 +81,8 @@ private:
     int FDesignedHeight = 0;      // the list's height as laid out, without a scroll bar
     int FLineCount = 0;           // lines shown, which fill the columns from the left
     int FLineWidth = 0;           // the least column width that keeps every line whole
-    int FReadingWidth = 0;        // WidestLineWidth of the board the monitor last ran on
+    int FReadingWidth = 0;        // the widest reading's line, margins included, on the last board run
+    int FReadingLength = 0;       // its characters
     bool FRunning = false;
     bool FBoardGone = false;
 };

@@ -228,6 +228,21 @@ TEST_F(CyclicMonitor, LibraryErrorsReplaceTheWholeList)
     EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
 }
 
+// On 128 channels a column is narrower than an error text: the text that replaces the readings
+// still shows whole.
+TEST_F(CyclicMonitor, AnErrorTextAfterTheReadingsOfNineColumnsIsWhole)
+{
+    Form->Board.ChannelCount = 128;
+    const auto fetch = Fake.On.ADC_AcquireGetDataV;
+    Fake.On.ADC_AcquireGetDataV = [this, fetch](KorvexHandle h, uint32_t* n, double* r, uint32_t a, uint32_t b) {
+        return Passes == 1 ? 4294967295u : fetch(h, n, r, a, b);
+    };
+    Form->show();
+    Form->CyclicGoButton->click();
+    ASSERT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 4294967295."});
+    ExpectEveryLineWholeInChannelOrder();
+}
+
 TEST_F(CyclicMonitor, GoDoesNothingWithoutABoardOrChannels)
 {
     List()->addItem(QStringLiteral("from an earlier run"));
