@@ -102,13 +102,12 @@ void TCyclicMonitor::FitColumns()
     const int width = std::max({available / FColumns, FLineWidth, 1});
     const int filled = (FLineCount + RowsPerColumn - 1) / RowsPerColumn;
     const bool scroll = filled * width > available;
-    // The scroll bar goes below the lines, not in their place: with fewer lines a column, every
-    // channel after the first column would move. (The view starts a new column unless a line's
-    // bottom lies above the viewport's last pixel row: one pixel more than the lines.)
-    const int linesHeight = RowsPerColumn * ItemHeight + 1 + 2 * FList->frameWidth();
+    // The scroll bar goes below the lines, not in their place: the viewport keeps its designed
+    // height and so its sixteen lines a column. With fewer, every channel after the first column
+    // would move.
     const int scrollHeight = scroll ? FList->horizontalScrollBar()->sizeHint().height() : 0;
     FList->setHorizontalScrollBarPolicy(scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    FList->resize(FList->width(), std::max(FDesignedHeight, linesHeight + scrollHeight));
+    FList->resize(FList->width(), FDesignedHeight + scrollHeight);
     FList->setGridSize(QSize(width, ItemHeight));
     FitPanel();
 }
