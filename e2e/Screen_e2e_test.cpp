@@ -299,7 +299,13 @@ TEST_F(Screen, OnA128ChannelBoardEveryReadingIsWholeOnScreen)
     QListWidget* list = Form->CyclicList;
     ASSERT_EQ(list->count(), 128);
     Settle();
-    EXPECT_GE(list->viewport()->height(), 16 * list->gridSize().height()) << "sixteen lines a column";
+    // Sixteen lines down each column, in channel order, as without the scroll bar.
+    const QRect first = list->visualItemRect(list->item(0));
+    const QSize grid = list->gridSize();
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(list->visualItemRect(list->item(i)).topLeft(),
+                  first.topLeft() + QPoint(i / 16 * grid.width(), i % 16 * grid.height()))
+            << list->item(i)->text().toStdString();
     for (int column = 0; column < 8; ++column) {
         SCOPED_TRACE(column);
         list->scrollToItem(list->item(16 * column + 15));
