@@ -122,9 +122,14 @@ void TCyclicMonitor::FitPanel()
     const int height = FDesignedPanelHeight + FList->height() - FDesignedHeight;
     if (height == Tag(panel))
         return;
-    if (panel->height() == Tag(panel)) // expanded
-        panel->setFixedHeight(height);
+    const bool expanded = panel->height() == Tag(panel);
     SetTag(panel, height);
+    if (!expanded)
+        return;
+    const bool grown = height > panel->height();
+    panel->setFixedHeight(height);
+    if (grown)
+        emit PanelGrown();
 }
 
 void TCyclicMonitor::ShowText(const QStringList& lines)

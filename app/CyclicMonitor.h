@@ -56,6 +56,8 @@ public:
 signals:
     // The monitor started or stopped (the window offers no test while it runs).
     void RunningChanged(bool running);
+    // The expanded panel grew to hold the list's scroll bar below its lines.
+    void PanelGrown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

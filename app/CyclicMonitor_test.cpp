@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTimer>
@@ -412,6 +413,12 @@ TEST_F(CyclicMonitor, ColumnsTooNarrowForWholeReadingsScrollSidewaysBelowSixteen
     Form->CyclicGoButton->click();
     ASSERT_EQ(Items().size(), 128);
     ASSERT_EQ(Items().last(), QStringLiteral("7F: -10.00"));
+    // The window scrolled the grown panel into view: its scroll bar shows.
+    const QWidget* window = Form->findChild<QScrollArea*>()->viewport();
+    const QScrollBar* sideways = List()->horizontalScrollBar();
+    EXPECT_TRUE(PumpUntil([&] {
+        return sideways->mapTo(window, QPoint(0, sideways->height())).y() <= window->height();
+    })) << "the list's scroll bar lies below the window's visible area";
     struct TCase {
         int Width;
         bool Scrolls;
