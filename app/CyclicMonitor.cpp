@@ -1,16 +1,57 @@
 #include "CyclicMonitor.h"
 
+#include "Tags.h"
 #include "TheseUtils.h"
 #include "procedures/adc/CyclicAcquisition.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+
+namespace {
+
+// The margin an item's text keeps on either side in the list (the style's focus frame and one
+// pixel).
+int TextMargin(const QListWidget* list)
+{
+    return list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+}
+
+// A text's width in whole pixels: the glyphs' advances are fractional, the last pixel is drawn.
+int TextWidth(const QFontMetricsF& metrics, const QString& text)
+{
+    return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+}
+
+// The widest reading a board of this many channels can show («7F: -10.00» on 128): the last
+// channel's number of digits, each the widest, and a reading on the ±10 V range, which has two
+// whole digits at most.
+QString WidestReadingLine(const QFontMetricsF& metrics, int32_t channels)
+{
+    const auto widest = [&metrics](QStringView among) {
+        QChar best = among.front();
+        for (const QChar c : among)
+            if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(best))
+                best = c;
+        return best;
+    };
+    const int digits = static_cast<int>(QString::number(std::max(channels - 1, 0), 16).size());
+    const QChar hex = widest(u"0123456789ABCDEF");
+    const QChar digit = widest(u"0123456789");
+    return QString(digits, hex) + QStringLiteral(": ") + widest(u"+-\u00B1") + QString(2, digit) + QLatin1Char('.')
+        + QString(2, digit);
+}
+
+} // namespace
 
 TCyclicMonitor::TCyclicMonitor(const TBoard& board, const TControls& controls, std::function<bool()> busy,
                                std::function<bool()> closing, QObject* parent)
@@ -24,12 +65,14 @@ TCyclicMonitor::TCyclicMonitor(const TBoard& board, const TControls& controls, s
     list->setResizeMode(QListView::Adjust);
     list->setUniformItemSizes(true);
     list->setSpacing(0);
-    // A line wider than its column is cut at the column's edge, not shortened to an ellipsis.
+    // Columns are as wide as their widest line: no line is ever shortened.
     list->setTextElideMode(Qt::ElideNone);
-    // One column more than the channels fill: no scroll bar is ever needed, and none may take
-    // room from the sixteen lines of a column.
+    // The lines run down and then across: the list never scrolls down. It scrolls sideways where
+    // its columns do not fit (FitColumns).
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FDesignedHeight = list->height();
+    FDesignedPanelHeight = list->parentWidget() ? list->parentWidget()->height() : 0;
     // The viewport, not the list: the list's own resize sizes the viewport afterwards, and the
     // columns must share the new width, not the one before.
     FViewport = list->viewport();
@@ -54,7 +97,39 @@ void TCyclicMonitor::SetColumns(int columns)
 
 void TCyclicMonitor::FitColumns()
 {
-    FList->setGridSize(QSize(std::max(FViewport->width() / FColumns, 1), ItemHeight));
+    // The columns share the list's width, but none is narrower than a whole line.
+    const int available = FViewport->width();
+    const int width = std::max({available / FColumns, FLineWidth, 1});
+    const int filled = (FLineCount + RowsPerColumn - 1) / RowsPerColumn;
+    const bool scroll = filled * width > available;
+    // The scroll bar goes below the lines, not in their place: the viewport keeps its designed
+    // height and so its sixteen lines a column. With fewer, every channel after the first column
+    // would move.
+    const int scrollHeight = scroll ? FList->horizontalScrollBar()->sizeHint().height() : 0;
+    FList->setHorizontalScrollBarPolicy(scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    FList->resize(FList->width(), FDesignedHeight + scrollHeight);
+    FList->setGridSize(QSize(width, ItemHeight));
+    FitPanel();
+}
+
+void TCyclicMonitor::FitPanel()
+{
+    // The panel keeps its margin below a taller list. Its Tag is the height the window expands it
+    // to; it has none before the window's creation handler saves the designed height there.
+    QWidget* panel = FList->parentWidget();
+    if (!panel || Tag(panel) == 0)
+        return;
+    const int height = FDesignedPanelHeight + FList->height() - FDesignedHeight;
+    if (height == Tag(panel))
+        return;
+    const bool expanded = panel->height() == Tag(panel);
+    SetTag(panel, height);
+    if (!expanded)
+        return;
+    const bool grown = height > panel->height();
+    panel->setFixedHeight(height);
+    if (grown)
+        emit PanelGrown();
 }
 
 void TCyclicMonitor::ShowText(const QStringList& lines)
@@ -62,6 +137,18 @@ void TCyclicMonitor::ShowText(const QStringList& lines)
     // The whole content at once, one item per line.
     FList->clear();
     FList->addItems(lines);
+    // A line longer than the widest reading (an error text) widens the columns too rather than
+    // being cut. In the list's fixed-pitch font no other line is wider, and measuring each line of
+    // each pass would cost the monitor a good part of its pace.
+    int width = FReadingWidth;
+    for (const QString& line : lines)
+        if (line.size() > FReadingLength)
+            width = std::max(width, TextWidth(QFontMetricsF(FList->font()), line) + 2 * TextMargin(FList));
+    if (lines.size() != FLineCount || width != FLineWidth) {
+        FLineCount = static_cast<int>(lines.size());
+        FLineWidth = width;
+        FitColumns();
+    }
 }
 
 void TCyclicMonitor::ShowNow()
@@ -110,7 +197,10 @@ void TCyclicMonitor::Go()
     FStopButton->setEnabled(true);
     GiveFocus(FStopButton);
     FGoButton->setEnabled(false);
-    FList->clear();
+    const QString widest = WidestReadingLine(QFontMetricsF(FList->font()), acquisition.ChannelCount());
+    FReadingLength = static_cast<int>(widest.size());
+    FReadingWidth = TextWidth(QFontMetricsF(FList->font()), widest) + 2 * TextMargin(FList);
+    ShowText({});
     SetColumns(CyclicColumnCount(acquisition.ChannelCount()));
     QCoreApplication::processEvents();
 

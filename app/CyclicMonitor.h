@@ -18,6 +18,8 @@ class TCyclicMonitor : public QObject {
 public:
     // Height of one line of the list.
     static constexpr int ItemHeight = 13;
+    // Lines down each column before the next column begins: what the designed list holds.
+    static constexpr int RowsPerColumn = 16;
     // The least time between two pictures of the list while it runs (50 a second at most).
     static constexpr int FrameMs = 20;
 
@@ -28,7 +30,8 @@ public:
         QPushButton* StopButton;
     };
 
-    // Gives the list its look: fixed-height lines flowing down, then into the next column. The
+    // Gives the list its look: fixed-height lines flowing down, then into the next column, each
+    // column wide enough for a whole reading (the list scrolls sideways where they do not fit). The
     // board, the controls and the questions outlive the monitor: busy() is true while a test
     // runs, closing() once the station is on its way out.
     TCyclicMonitor(const TBoard& board, const TControls& controls, std::function<bool()> busy,
@@ -53,6 +56,8 @@ public:
 signals:
     // The monitor started or stopped (the window offers no test while it runs).
     void RunningChanged(bool running);
+    // The expanded panel grew to hold the list's scroll bar below its lines.
+    void PanelGrown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +66,7 @@ private:
     void SetRunning(bool running);
     void SetColumns(int columns);
     void FitColumns();
+    void FitPanel();
     void ShowText(const QStringList& lines);
     // Lays the list out and lets it be painted.
     void ShowNow();
@@ -73,6 +79,12 @@ private:
     std::function<bool()> FClosing;
     QWidget* FViewport; // the list's viewport, whose width the columns share
     int FColumns = 1;
+    int FDesignedPanelHeight = 0; // the list's panel's, as laid out
+    int FDesignedHeight = 0;      // the list's height as laid out, without a scroll bar
+    int FLineCount = 0;           // lines shown, which fill the columns from the left
+    int FLineWidth = 0;           // the least column width that keeps every line whole
+    int FReadingWidth = 0;        // the widest reading's line, margins included, on the last board run
+    int FReadingLength = 0;       // its characters
     bool FRunning = false;
     bool FBoardGone = false;
 };

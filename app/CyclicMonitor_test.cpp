@@ -2,6 +2,7 @@
 // and what the rest of the window may do while it runs.
 #include "CyclicMonitor.h"
 
+#include "AnchorPanel.h"
 #include "BlurbUnit.h"
 #include "MainUnit.h"
 #include "Memo.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
 
@@ -63,6 +67,29 @@ protected:
             items << List()->item(i)->text();
         return items;
     }
+    // The width the list's own delegate gives a line of the list for its whole text.
+    int WholeWidth(int row) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(List());
+        option.font = List()->font();
+        return List()->itemDelegate()->sizeHint(option, List()->model()->index(row, 0)).width();
+    }
+    // Every line has a cell that holds its whole text, lines run sixteen down a column in channel
+    // order, and every cell comes into view, whole, when scrolled to.
+    void ExpectEveryLineWholeInChannelOrder() const
+    {
+        const QRect first = List()->visualItemRect(List()->item(0));
+        for (int i = 0; i < List()->count(); ++i) {
+            SCOPED_TRACE(List()->item(i)->text().toStdString());
+            const QRect cell = List()->visualItemRect(List()->item(i));
+            EXPECT_GE(cell.width(), WholeWidth(i));
+            EXPECT_EQ(cell.topLeft(), first.topLeft() + QPoint(i / 16 * cell.width(), i % 16 * 13));
+            List()->scrollToItem(List()->item(i));
+            EXPECT_TRUE(List()->viewport()->rect().contains(List()->visualItemRect(List()->item(i))));
+            List()->scrollToItem(List()->item(0));
+        }
+    }
     // Stop is clicked in the given pass, as the operator would while the loop runs.
     void StopInPass(int pass)
     {
@@ -85,9 +112,11 @@ TEST_F(CyclicMonitor, ShowsEveryChannelInColumnsOfThirteenPixelLines)
         int32_t Channels;
         int Columns;
         const char* Last;
+        bool Shared; // the columns share the list's width (at the window's designed width)
     };
-    const TCase cases[] = {{16, 2, "F: +1.50"}, {64, 5, "3F: +6.30"}, {128, 9, "7F: +12.70"}};
+    const TCase cases[] = {{16, 2, "F: +1.50", true}, {64, 5, "3F: +6.30", true}, {128, 9, "7F: +12.70", false}};
     Form->show();
+    const int designedHeight = List()->height();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Channels);
         Form->Board.ChannelCount = c.Channels;
@@ -100,7 +129,15 @@ TEST_F(CyclicMonitor, ShowsEveryChannelInColumnsOfThirteenPixelLines)
         EXPECT_EQ(items.first(), QStringLiteral("0: ±0.00"));
         EXPECT_EQ(items[31 % c.Channels], c.Channels > 31 ? QStringLiteral("1F: +3.10") : QStringLiteral("F: +1.50"));
         EXPECT_EQ(items.last(), QString::fromUtf8(c.Last));
-        EXPECT_EQ(List()->gridSize(), QSize(List()->viewport()->width() / c.Columns, 13));
+        if (c.Shared) {
+            EXPECT_EQ(List()->gridSize(), QSize(List()->viewport()->width() / c.Columns, 13));
+            EXPECT_EQ(List()->height(), designedHeight);
+            EXPECT_FALSE(List()->horizontalScrollBar()->isVisible());
+        } else {
+            // Nine columns of whole readings do not fit: the list scrolls sideways.
+            EXPECT_TRUE(List()->horizontalScrollBar()->isVisible());
+        }
+        ExpectEveryLineWholeInChannelOrder();
         // Sixteen lines run down each column: channels 0-F in the first, 10-1F in the next.
         const QRect first = List()->visualItemRect(List()->item(0));
         const QRect fifteenth = List()->visualItemRect(List()->item(15));
@@ -190,6 +227,21 @@ TEST_F(CyclicMonitor, LibraryErrorsReplaceTheWholeList)
     EXPECT_EQ(Items(), QStringList{"ADC_AcquireBegin returned error 7."});
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
     EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+}
+
+// On 128 channels a column is narrower than an error text: the text that replaces the readings
+// still shows whole.
+TEST_F(CyclicMonitor, AnErrorTextAfterTheReadingsOfNineColumnsIsWhole)
+{
+    Form->Board.ChannelCount = 128;
+    const auto fetch = Fake.On.ADC_AcquireGetDataV;
+    Fake.On.ADC_AcquireGetDataV = [this, fetch](KorvexHandle h, uint32_t* n, double* r, uint32_t a, uint32_t b) {
+        return Passes == 1 ? 4294967295u : fetch(h, n, r, a, b);
+    };
+    Form->show();
+    Form->CyclicGoButton->click();
+    ASSERT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 4294967295."});
+    ExpectEveryLineWholeInChannelOrder();
 }
 
 TEST_F(CyclicMonitor, GoDoesNothingWithoutABoardOrChannels)
@@ -338,6 +390,57 @@ TEST_F(CyclicMonitor, ColumnsShareTheListsNewWidthAfterEveryResize)
         EXPECT_EQ(List()->gridSize().width(), List()->viewport()->width() / 5)
             << "viewport " << List()->viewport()->width();
     }
+}
+
+// On 128 channels whole readings need more than the designed width: the columns keep a whole
+// reading's width and the list scrolls sideways, its scroll bar below the sixteen lines of a
+// column. A wide window shows every column at once again.
+TEST_F(CyclicMonitor, ColumnsTooNarrowForWholeReadingsScrollSidewaysBelowSixteenLines)
+{
+    Form->Board.ChannelCount = 128;
+    // Readings of the widest text: every channel reads -10 V.
+    Fake.On.ADC_AcquireGetDataV = [this](KorvexHandle, uint32_t* count, double* readings, uint32_t, uint32_t) {
+        for (uint32_t i = 0; i < *count; ++i)
+            readings[i] = -10.0;
+        Form->CyclicStopButton->click();
+        return 0u;
+    };
+    Form->show();
+    const int designedWidth = Form->width();
+    const int designedHeight = List()->height();
+    Form->CyclicDetailButton->click();
+    const int margin = Form->CyclicPanel->height() - List()->geometry().bottom() - 1;
+    Form->CyclicGoButton->click();
+    ASSERT_EQ(Items().size(), 128);
+    ASSERT_EQ(Items().last(), QStringLiteral("7F: -10.00"));
+    // The window scrolled the grown panel into view: its scroll bar shows.
+    const QWidget* window = Form->findChild<QScrollArea*>()->viewport();
+    const QScrollBar* sideways = List()->horizontalScrollBar();
+    EXPECT_TRUE(PumpUntil([&] {
+        return sideways->mapTo(window, QPoint(0, sideways->height())).y() <= window->height();
+    })) << "the list's scroll bar lies below the window's visible area";
+    struct TCase {
+        int Width;
+        bool Scrolls;
+    };
+    for (const TCase c : {TCase{designedWidth, true}, TCase{1000, false}, TCase{designedWidth, true}}) {
+        SCOPED_TRACE(c.Width);
+        Form->resize(c.Width, Form->height());
+        ASSERT_TRUE(PumpUntil([this, c] { return Form->width() == c.Width; }));
+        QApplication::processEvents();
+        EXPECT_EQ(List()->horizontalScrollBar()->isVisible(), c.Scrolls);
+        EXPECT_GE(List()->viewport()->height(), 16 * 13) << "sixteen lines a column";
+        if (!c.Scrolls) {
+            EXPECT_EQ(List()->height(), designedHeight);
+        }
+        // The panel keeps its margin below a taller list.
+        EXPECT_EQ(Form->CyclicPanel->height() - List()->geometry().bottom() - 1, margin);
+        ExpectEveryLineWholeInChannelOrder();
+    }
+    // Collapsed and expanded again, the panel holds the taller list as before.
+    Form->CyclicDetailButton->click();
+    Form->CyclicDetailButton->click();
+    EXPECT_EQ(Form->CyclicPanel->height() - List()->geometry().bottom() - 1, margin);
 }
 
 TEST_F(CyclicMonitor, ReadingsArePaintedWhileItRuns)

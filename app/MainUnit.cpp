@@ -64,6 +64,8 @@ TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), 
         Board, {CyclicList, CyclicGoButton, CyclicStopButton}, [this] { return TestRunning(); },
         [this] { return Closing(); }, this);
     connect(CyclicMonitor, &TCyclicMonitor::RunningChanged, this, &TMainForm::UpdateRunControls);
+    // The scroll bar below the list's lines is the way to the readings further right: in view.
+    connect(CyclicMonitor, &TCyclicMonitor::PanelGrown, this, [this] { ScrollIntoView(CyclicPanel); });
     FormCreate();
     // A failed scan is said in the caption (the list alone would just stay empty); a good one
     // takes that back.

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -255,6 +256,96 @@ TEST_F(Screen, AfterAResizeTheLastColumnIsWholeOnScreen)
         const QRect lastCharacters(textEnd - digit - 2, 0, digit + 4, 16 * list->gridSize().height());
         EXPECT_GT(DarkPixels(shown, lastCharacters.intersected(shown.rect())), 0)
             << "no text where the last column's readings end";
+    }
+}
+
+// Lines from..to-1 of the list as the screen shows them now: each cell lies inside the list, and
+// the ink in it, from the first character to the last, spans the line's whole text.
+void ExpectWholeLinesOnScreen(const QListWidget* list, int from, int to)
+{
+    const QImage shown = OnScreen(GlobalRect(list->viewport()));
+    const QFontMetrics metrics(list->font());
+    // The glyphs' side bearings: the ink of a whole text is a little narrower than its advance.
+    const int slack = metrics.horizontalAdvance(QLatin1Char('0')) / 2 + 1;
+    for (int i = from; i < to; ++i) {
+        const QString text = list->item(i)->text();
+        SCOPED_TRACE(text.toStdString());
+        const QRect cell = list->visualItemRect(list->item(i));
+        if (!shown.rect().contains(cell)) {
+            ADD_FAILURE() << "not in view: cell at " << cell.x() << ", " << cell.width() << " wide, in "
+                          << shown.width();
+            continue;
+        }
+        int left = cell.right() + 1;
+        int right = cell.left() - 1;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (DarkPixels(shown, QRect(x, cell.top(), 1, cell.height())) > 0) {
+                left = std::min(left, x);
+                right = x;
+            }
+        EXPECT_GE(right - left + 1, metrics.horizontalAdvance(text) - slack) << "the line is cut on screen";
+    }
+}
+
+// 128 channels at the width the window opens with: nine columns of whole readings do not fit, so
+// the list scrolls sideways, sixteen lines a column. Scrolled to each column in turn, as the
+// technician would, every reading is whole on screen. A wide window shows them all at once.
+TEST_F(Screen, OnA128ChannelBoardEveryReadingIsWholeOnScreen)
+{
+    ASSERT_TRUE(Connect(QStringLiteral("sim-128")));
+    Form->CyclicDetailButton->click();
+    QTimer::singleShot(300, Form, [this] { Form->CyclicStopButton->click(); });
+    Form->CyclicGoButton->click();
+    QListWidget* list = Form->CyclicList;
+    ASSERT_EQ(list->count(), 128);
+    Settle();
+    // Sixteen lines down each column, in channel order, as without the scroll bar.
+    const QRect first = list->visualItemRect(list->item(0));
+    const QSize grid = list->gridSize();
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(list->visualItemRect(list->item(i)).topLeft(),
+                  first.topLeft() + QPoint(i / 16 * grid.width(), i % 16 * grid.height()))
+            << list->item(i)->text().toStdString();
+    for (int column = 0; column < 8; ++column) {
+        SCOPED_TRACE(column);
+        list->scrollToItem(list->item(16 * column + 15));
+        Settle(150ms);
+        ExpectWholeLinesOnScreen(list, 16 * column, 16 * column + 16);
+    }
+
+    Form->resize(Form->width() + 400, Form->height());
+    Settle();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "a wide window needs no scrolling";
+    ExpectWholeLinesOnScreen(list, 0, 128);
+}
+
+// While the monitor runs no test is offered: the screen shows Test All and every Test button
+// greyed out (no dark text), and offered again once it stops.
+TEST_F(Screen, WhileTheMonitorRunsTheTestButtonsAreShownDisabled)
+{
+    ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
+    std::vector<QPushButton*> buttons{Form->TestAllButton};
+    for (const TTestData& entry : Form->TestTable)
+        buttons.push_back(entry.TestButton);
+    // The dark pixels of a button's caption, the button scrolled into view first.
+    const auto captionInk = [this](QPushButton* button) {
+        Form->findChild<QScrollArea*>()->ensureWidgetVisible(button, 0, 0);
+        Settle(150ms);
+        const QImage shown = OnScreen(GlobalRect(button));
+        return DarkPixels(shown, shown.rect().adjusted(3, 3, -3, -3));
+    };
+    std::vector<int> inkWhileRunning;
+    QTimer::singleShot(300, Form, [&] {
+        for (QPushButton* button : buttons)
+            inkWhileRunning.push_back(captionInk(button));
+        Form->CyclicStopButton->click();
+    });
+    Form->CyclicGoButton->click();
+    ASSERT_EQ(inkWhileRunning.size(), buttons.size());
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(buttons[i]->objectName().toStdString());
+        EXPECT_EQ(inkWhileRunning[i], 0) << "shown as offered while the monitor runs";
+        EXPECT_GT(captionInk(buttons[i]), 0) << "not shown as offered once the monitor stopped";
     }
 }
 
