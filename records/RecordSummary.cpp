@@ -252,49 +252,67 @@ QString TSessionSummary::Board() const
     return Serial.isEmpty() ? Host : Serial;
 }
 
-TRecordSet ReadRecords(const QString& dir)
+void ForEachRecord(const QString& dir, QStringList& warnings,
+                   const std::function<void(const QString& file, const QJsonObject& record)>& visit)
 {
-    TRecordSet records;
     QStringList files;
-    CollectFiles(dir, {}, files, records.Warnings);
-    // One session, latest state: a rename whose old file could not go leaves two.
-    std::map<QString, TSessionSummary> byRun;
+    CollectFiles(dir, {}, files, warnings);
     for (const QString& file : files) {
         const QString shown = Shown(file);
         QFile f(dir + u'/' + file);
         if (!f.open(QIODevice::ReadOnly)) {
-            records.Warnings << QStringLiteral("%1: skipped, cannot read it: %2").arg(shown, f.errorString());
+            warnings << QStringLiteral("%1: skipped, cannot read it: %2").arg(shown, f.errorString());
             continue;
         }
         const QByteArray bytes = f.read(MaxRecordFileBytes + 1);
         if (bytes.size() > MaxRecordFileBytes) {
-            records.Warnings << QStringLiteral("%1: skipped, larger than any record (%2 MiB)")
-                                    .arg(shown)
-                                    .arg(MaxRecordFileBytes / (1024 * 1024));
+            warnings << QStringLiteral("%1: skipped, larger than any record (%2 MiB)")
+                            .arg(shown)
+                            .arg(MaxRecordFileBytes / (1024 * 1024));
             continue;
         }
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError) {
-            records.Warnings << QStringLiteral("%1: skipped, not JSON: %2").arg(shown, error.errorString());
+            warnings << QStringLiteral("%1: skipped, not JSON: %2").arg(shown, error.errorString());
             continue;
         }
         if (!document.isObject()
             || document.object().value(QStringLiteral("schema")).toString() != QLatin1String(RecordSchemaName)) {
-            records.Warnings << QStringLiteral("%1: skipped, not a KorvexTest record").arg(shown);
+            warnings << QStringLiteral("%1: skipped, not a KorvexTest record").arg(shown);
             continue;
         }
         const QStringList faults = JsonSchemaFaults(RecordSchema(), document.object());
         if (!faults.isEmpty()) {
-            records.Warnings << QStringLiteral("%1: skipped, not as the record's schema has it: %2")
-                                    .arg(shown, Shown(faults.front()));
+            warnings << QStringLiteral("%1: skipped, not as the record's schema has it: %2")
+                            .arg(shown, Shown(faults.front()));
             continue;
         }
-        const TSessionSummary session = ReadSession(document.object(), file);
+        visit(file, document.object());
+    }
+}
+
+TSessionSummary SessionOfRecord(const QJsonObject& record, const QString& file)
+{
+    return ReadSession(record, file);
+}
+
+QString ShownText(const QString& text)
+{
+    return Shown(text);
+}
+
+TRecordSet ReadRecords(const QString& dir)
+{
+    TRecordSet records;
+    // One session, latest state: a rename whose old file could not go leaves two.
+    std::map<QString, TSessionSummary> byRun;
+    ForEachRecord(dir, records.Warnings, [&byRun](const QString& file, const QJsonObject& record) {
+        const TSessionSummary session = ReadSession(record, file);
         auto [place, added] = byRun.try_emplace(session.RunId, session);
         if (!added && place->second.LastUpdate < session.LastUpdate)
             place->second = session;
-    }
+    });
     for (auto& [key, session] : byRun)
         records.Sessions.push_back(std::move(session));
     std::stable_sort(records.Sessions.begin(), records.Sessions.end(),

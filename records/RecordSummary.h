@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
+
+class QJsonObject;
 
 // No record comes near this size; a larger file is skipped unread.
 inline constexpr qint64 MaxRecordFileBytes = 64 * 1024 * 1024;
@@ -48,6 +51,14 @@ struct TRecordSet {
 // file larger than MaxRecordFileBytes. One session written twice (its file renamed when the serial
 // became known) counts once, its latest.
 TRecordSet ReadRecords(const QString& dir);
+// The same reading, record by record in the order of their files' names (a session written twice
+// visited twice): file is relative to dir. Files skipped add their line to warnings.
+void ForEachRecord(const QString& dir, QStringList& warnings,
+                   const std::function<void(const QString& file, const QJsonObject& record)>& visit);
+// One record, already checked against the schema, as the summary sees it.
+TSessionSummary SessionOfRecord(const QJsonObject& record, const QString& file);
+// Text from a record as the summary shows it: control characters escaped.
+QString ShownText(const QString& text);
 
 // The sessions (finished ones, then the others apart), then the yields. Control characters in the
 // records' text are shown escaped.

@@ -2,6 +2,7 @@
 // measurements and report subcommands read every figure.
 #include "RecordSummary.h"
 #include "ReportCommand.h"
+#include "store/StoreCommand.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
         if (!out.open(stdout, QIODevice::WriteOnly))
             return 1;
         status = ReportCommand(arguments, out, errors);
+    } else if (IsStoreCommand(arguments)) {
+        status = StoreCommand(arguments, output, errors);
     } else {
         status = RecordsCommand(arguments, output, errors);
     }

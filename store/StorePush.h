@@ -1,0 +1,19 @@
+// Records into the line's store: one record a transaction, idempotent by its run id, a later
+// lastUpdate replacing an earlier one and never the reverse.
+#pragma once
+
+#include "StoreConnection.h"
+
+#include <QJsonObject>
+#include <QString>
+
+enum class TPut { Added, Replaced, Kept, Failed };
+
+// Puts one record (checked against the record's schema already); file: its name relative to its
+// results folder. On failure, the fault and why.
+TPut PutRecord(TStoreConnection& connection, const QJsonObject& record, const QString& file, TStoreFault& fault,
+               QString& why);
+
+// korvextest-records push DIR --db CONNINFO: every record the summary would read under dir.
+// Lines for stderr in errors; exit status 0 when every record is in the store, 1 when one is not.
+int PushFolder(const QString& dir, const QString& conninfo, QString& errors);
