@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -259,5 +260,276 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreOrder,
                                                       "2026-12-17T10:50:00.000Z", "PASS 2026-12-17 10:50:00+00",
                                                       "0 sent (0 new, 0 replacing an older state), 1 already"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The store cannot be used: one clear line with its kind, exit status 1, nothing sent; the
+// summary says the same.
+struct TFaultCase {
+    const char* Name;
+    const char* Kind;
+    const char* Says;
+    // Makes the fault; returns the connection string to use.
+    QString (*Make)(class StoreFaults& test);
+};
+
+void PrintTo(const TFaultCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class StoreFaults : public Store, public ::testing::WithParamInterface<TFaultCase> {
+public:
+    QString Conninfo() const { return FConninfo; }
+    QString Database() const { return FDatabase; }
+    QString Folder() const { return FFolder.path(); }
+    void InitSchema() { Init(); }
+};
+
+QString WithPasswordFile(StoreFaults& test, const QByteArray& line)
+{
+    const QString path = test.Folder() + QStringLiteral("/../pgpass-wrong");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(line);
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return test.Conninfo() + QStringLiteral(" passfile='%1'").arg(QFileInfo(path).absoluteFilePath());
+}
+
+TEST_P(StoreFaults, SayWhyWithOneLineAndFail)
+{
+    const TFaultCase& c = GetParam();
+    const QString conninfo = c.Make(*this);
+    WriteRecords(FFolder.path(), ThreeBoards);
+    const QString push = QStringLiteral("korvextest-records: nothing sent, %1: ").arg(QLatin1String(c.Kind));
+    const QString read
+        = QStringLiteral("korvextest-records: cannot read the database, %1: ").arg(QLatin1String(c.Kind));
+    for (const auto& [arguments, begins] :
+         {std::pair{QStringList{QStringLiteral("push"), FFolder.path(), QStringLiteral("--db"), conninfo}, push},
+          std::pair{QStringList{QStringLiteral("--db"), conninfo}, read}}) {
+        const TRun run = Records(arguments);
+        EXPECT_EQ(run.Status, 1) << arguments.front().toStdString();
+        EXPECT_TRUE(run.Errors.startsWith(begins)) << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.contains(QLatin1String(c.Says))) << run.Errors.toStdString();
+        EXPECT_EQ(run.Errors.count(u'\n'), 1) << run.Errors.toStdString();
+        EXPECT_EQ(run.Output, QString());
+    }
+    QString why;
+    EXPECT_TRUE(TPgTestCluster::Shared().Admin(
+        FDatabase,
+        QStringLiteral("DO $$ DECLARE n bigint := 0; BEGIN IF to_regclass('board_session') IS NOT NULL THEN "
+                       "EXECUTE 'SELECT count(*) FROM board_session' INTO n; END IF; "
+                       "IF n > 0 THEN RAISE 'sent'; END IF; END $$;"),
+        why))
+        << why.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, StoreFaults,
+    ::testing::Values(
+        TFaultCase{"WrongPassword", "authentication", "password authentication failed",
+                   [](StoreFaults& t) {
+                       t.InitSchema();
+                       return WithPasswordFile(t, "*:*:*:korvex:not-the-password\n");
+                   }},
+        TFaultCase{"NoPassword", "authentication", "no password supplied",
+                   [](StoreFaults& t) {
+                       t.InitSchema();
+                       return WithPasswordFile(t, "*:*:*:somebody-else:x\n");
+                   }},
+        TFaultCase{"PasswordOnTheCommandLine", "refused", "the connection string holds a password",
+                   [](StoreFaults& t) {
+                       t.InitSchema();
+                       return QStringLiteral("postgresql://korvex:secret@/%1?host=%2")
+                           .arg(t.Database(),
+                                QString::fromUtf8(QUrl::toPercentEncoding(TPgTestCluster::Shared().Host())));
+                   }},
+        TFaultCase{"MissingDatabase", "refused", "does not exist",
+                   [](StoreFaults& t) { return t.Conninfo() + QStringLiteral(" dbname=no_such_database"); }},
+        TFaultCase{"NoSchema", "schema",
+                   "the database holds no KorvexTest schema (korvextest-records db-init makes it)",
+                   [](StoreFaults& t) { return t.Conninfo(); }},
+        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 2, this program version 1",
+                   [](StoreFaults& t) {
+                       t.InitSchema();
+                       QString why;
+                       EXPECT_TRUE(TPgTestCluster::Shared().Admin(
+                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (2);"), why))
+                           << why.toStdString();
+                       return t.Conninfo();
+                   }},
+        TFaultCase{"ServerStopped", "unreachable", "No such file or directory",
+                   [](StoreFaults& t) {
+                       // A socket folder where no server listens: the server of a stopped cluster.
+                       QDir(t.Folder()).mkdir(QStringLiteral("no-server"));
+                       return QStringLiteral("host='%1/no-server' dbname=korvex").arg(t.Folder());
+                   }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Text from a board, a scanner or a log stays text: stored as it is (a NUL, which PostgreSQL's text
+// cannot hold, as U+FFFD in the columns; the record's exact text kept beside them).
+TEST_F(Store, HostileTextIsStoredAsText)
+{
+    Init();
+    const QString injection = QStringLiteral("SN'); DROP TABLE board_session; -- \\' \"x\" $$ $1 %s");
+    const QString withNul = QStringLiteral("SN") + QChar(0) + QStringLiteral("9\\0");
+    const QString longText = QString(100000, u'\'');
+    const QString line = QStringLiteral("Ch 3: \t'quoted' \"double\" back\\slash ") + QChar(0) + QStringLiteral(" end");
+    std::vector<TRec> records{
+        {QStringLiteral("a.json"), QStringLiteral("2026-12-17T10:00:00.000Z"), injection},
+        {QStringLiteral("b.json"), QStringLiteral("2026-12-17T11:00:00.000Z"), withNul},
+        {QStringLiteral("c.json"), QStringLiteral("2026-12-17T12:00:00.000Z"), longText},
+    };
+    records[0].Host = QStringLiteral("host'\\\"; --");
+    records[0].Station = QStringLiteral("bench'); DELETE FROM korvex_schema; --");
+    records[1].Line = line;
+    records[2].Host = longText;
+    WriteRecords(FFolder.path(), records);
+    const TRun push = Push(FFolder.path());
+    ASSERT_EQ(push.Status, 0) << push.Errors.toStdString();
+    const QString fffd(QChar::ReplacementCharacter);
+    EXPECT_EQ(Query("SELECT serial FROM board_session ORDER BY start_time"),
+              (QStringList{injection, QString(withNul).replace(QChar(0), fffd), longText}));
+    EXPECT_EQ(Query("SELECT board_host FROM board_session ORDER BY start_time"),
+              (QStringList{records[0].Host, QStringLiteral("sim-64"), longText}));
+    EXPECT_EQ(Query("SELECT DISTINCT station_host FROM board_session WHERE serial = $1", {injection}),
+              QStringList{records[0].Station});
+    EXPECT_EQ(
+        Query("SELECT DISTINCT lines[1] FROM test_attempt JOIN board_session s USING (run_id) WHERE s.start_time = "
+              "'2026-12-17T11:00:00Z'"),
+        QStringList{QString(line).replace(QChar(0), fffd)});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("1")});
+    // The summary of the store shows what the folder's shows, the NUL among it.
+    EXPECT_EQ(Records({QStringLiteral("--db"), FConninfo}).Output, Records({FFolder.path()}).Output);
+}
+
+// The same records in a folder and in the store: the same summary, the same CSV tables.
+struct TAgreeCase {
+    const char* Name;
+    std::vector<TRec> Records;
+};
+
+void PrintTo(const TAgreeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class StoreAgrees : public Store, public ::testing::WithParamInterface<TAgreeCase> { };
+
+TEST_P(StoreAgrees, WithTheFolder)
+{
+    Init();
+    WriteRecords(FFolder.path(), GetParam().Records);
+    const TRun push = Push(FFolder.path());
+    ASSERT_EQ(push.Status, 0) << push.Errors.toStdString();
+    for (const QStringList& options : {QStringList{}, QStringList{QStringLiteral("--csv")},
+                                       QStringList{QStringLiteral("--csv"), QStringLiteral("--yield")}}) {
+        const TRun folder = Records(QStringList{FFolder.path()} + options);
+        const TRun store = Records(QStringList{QStringLiteral("--db"), FConninfo} + options);
+        EXPECT_EQ(store.Status, 0) << store.Errors.toStdString();
+        EXPECT_EQ(store.Errors, QString());
+        EXPECT_FALSE(folder.Output.isEmpty());
+        EXPECT_EQ(store.Output, folder.Output) << options.join(u' ').toStdString();
+    }
+}
+
+const QStringList Pass{QStringLiteral("PASS")};
+const QStringList Fail{QStringLiteral("FAIL")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, StoreAgrees,
+    ::testing::Values(TAgreeCase{"ThreeBoards", ThreeBoards},
+                      TAgreeCase{"RetestedOnAnotherStation",
+                                 {{QStringLiteral("a.json"),
+                                   QStringLiteral("2026-12-17T10:00:00.000Z"),
+                                   QStringLiteral("SN1"),
+                                   QStringLiteral("FAIL"),
+                                   {},
+                                   {},
+                                   QStringLiteral("sim-64"),
+                                   QStringLiteral("bench-7"),
+                                   {Pass, Fail}},
+                                  {QStringLiteral("b.json"),
+                                   QStringLiteral("2026-12-17T12:00:00.000Z"),
+                                   QStringLiteral("SN1"),
+                                   QStringLiteral("PASS"),
+                                   {},
+                                   {},
+                                   QStringLiteral("sim-64"),
+                                   QStringLiteral("bench-8"),
+                                   {Pass, Pass}},
+                                  {QStringLiteral("c.json"),
+                                   QStringLiteral("2026-12-17T12:00:00.000Z"),
+                                   QStringLiteral("SN2"),
+                                   QStringLiteral("FAIL"),
+                                   {},
+                                   {},
+                                   QStringLiteral("sim-16"),
+                                   QStringLiteral("bench-8"),
+                                   {Fail, {}}}}},
+                      TAgreeCase{"CutShort",
+                                 {{QStringLiteral("a.json"),
+                                   QStringLiteral("2026-12-17T10:00:00.000Z"),
+                                   QStringLiteral("SN1"),
+                                   QStringLiteral("INCOMPLETE"),
+                                   {},
+                                   {},
+                                   QStringLiteral("sim-64"),
+                                   QStringLiteral("bench-7"),
+                                   {Pass, {QStringLiteral("RUNNING")}},
+                                   QStringLiteral("x"),
+                                   false},
+                                  {QStringLiteral("b.json"), QStringLiteral("2026-12-17T11:00:00.000Z"), {}}}},
+                      // Renamed when the serial became known: the earlier file's state is older.
+                      TAgreeCase{"RenamedSession",
+                                 {{QStringLiteral("host.json"),
+                                   QStringLiteral("2026-12-17T10:00:00.000Z"),
+                                   {},
+                                   QStringLiteral("INCOMPLETE"),
+                                   QStringLiteral("2026-12-17T10:01:00.000Z"),
+                                   QStringLiteral("s"),
+                                   QStringLiteral("sim-64"),
+                                   QStringLiteral("bench-7"),
+                                   {{}, Pass},
+                                   QStringLiteral("x"),
+                                   false},
+                                  {QStringLiteral("serial.json"),
+                                   QStringLiteral("2026-12-17T10:00:00.000Z"),
+                                   QStringLiteral("SN7"),
+                                   QStringLiteral("FAIL"),
+                                   QStringLiteral("2026-12-17T10:09:00.000Z"),
+                                   QStringLiteral("s"),
+                                   QStringLiteral("sim-64"),
+                                   QStringLiteral("bench-7"),
+                                   {Pass, Fail}}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// --station and --since: the store's summary of what a folder of those sessions alone sums up to.
+TEST_F(Store, FiltersPickTheSessions)
+{
+    Init();
+    std::vector<TRec> records = ThreeBoards;
+    records[1].Station = QStringLiteral("bench-8");
+    WriteRecords(FFolder.path(), records);
+    ASSERT_EQ(Push(FFolder.path()).Status, 0);
+    const struct {
+        QStringList Options;
+        std::vector<TRec> Expected;
+    } cases[] = {
+        {{QStringLiteral("--station"), QStringLiteral("bench-8")}, {records[1]}},
+        {{QStringLiteral("--station"), QStringLiteral("bench-7")}, {records[0], records[2]}},
+        {{QStringLiteral("--since"), QStringLiteral("2026-12-18")}, {records[2]}},
+        {{QStringLiteral("--since"), QStringLiteral("2026-12-17T11:00:00.000Z")}, {records[1], records[2]}},
+        {{QStringLiteral("--since"), QStringLiteral("2026-12-17T11:00:00.001Z"), QStringLiteral("--station"),
+          QStringLiteral("bench-7")},
+         {records[2]}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir expected;
+        WriteRecords(expected.path(), c.Expected);
+        const TRun store = Records(QStringList{QStringLiteral("--db"), FConninfo} + c.Options);
+        EXPECT_EQ(store.Status, 0) << store.Errors.toStdString();
+        EXPECT_EQ(store.Output, Records({expected.path()}).Output) << c.Options.join(u' ').toStdString();
+    }
+}
 
 } // namespace
