@@ -247,6 +247,22 @@ TEST_P(StoreOrder, TheLaterStateWins)
     EXPECT_EQ(Query("SELECT verdict || ' ' || last_update FROM board_session"),
               QStringList{QString::fromLatin1(c.Kept)});
     EXPECT_EQ(Query("SELECT count(*) FROM test_attempt"), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(Query("SELECT count(*) FROM measurement"), QStringList{QStringLiteral("3")});
+}
+
+// A session deleted by hand takes its tests, attempts and measurements along.
+TEST_F(Store, DeletingASessionLeavesNothingOfIt)
+{
+    Init();
+    WriteRecords(FFolder.path(), ThreeBoards);
+    ASSERT_EQ(Push(FFolder.path()).Status, 0);
+    QString why;
+    ASSERT_TRUE(TPgTestCluster::Shared().Admin(FDatabase,
+                                               QStringLiteral("DELETE FROM board_session WHERE serial = 'SN1';"), why))
+        << why.toStdString();
+    EXPECT_EQ(Query("SELECT count(*) FROM session_test"), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(Query("SELECT count(*) FROM test_attempt"), QStringList{QStringLiteral("6")});
+    EXPECT_EQ(Query("SELECT count(*) FROM measurement"), QStringList{QStringLiteral("6")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreOrder,

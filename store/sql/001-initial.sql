@@ -65,10 +65,22 @@ CREATE TABLE measurement (
     low double precision, -- null: no limit on this side
     high double precision,
     outcome text NOT NULL, -- PASS or FAIL
-    PRIMARY KEY (run_id, panel, attempt, position),
-    FOREIGN KEY (run_id, panel, attempt) REFERENCES test_attempt ON DELETE CASCADE
+    PRIMARY KEY (run_id, panel, attempt, position)
 );
 CREATE INDEX measurement_name ON measurement (name);
+
+-- A measurement goes with its attempt. Not a foreign key: its check on every row halved the rate
+-- of a push (hundreds of measurements a session); a statement's deleted attempts take theirs along.
+CREATE FUNCTION korvex_drop_measurements() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    DELETE FROM measurement m USING gone g
+    WHERE m.run_id = g.run_id AND m.panel = g.panel AND m.attempt = g.attempt;
+    RETURN NULL;
+END;
+$$;
+CREATE TRIGGER test_attempt_gone AFTER DELETE ON test_attempt REFERENCING OLD TABLE AS gone
+    FOR EACH STATEMENT EXECUTE FUNCTION korvex_drop_measurements();
 
 -- One record in: a new run id is added, a later lastUpdate replaces the session with its tests,
 -- an equal or earlier one changes nothing. Returns 'added', 'replaced' or 'kept'. The row lock of
