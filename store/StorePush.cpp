@@ -8,8 +8,12 @@
 #include <QJsonDocument>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -41,18 +45,24 @@ QString Prefixed(const QString& line)
 
 } // namespace
 
-TPut PutRecord(TStoreConnection& connection, const QJsonObject& record, const QString& file, TStoreFault& fault,
-               QString& why)
+TPreparedRecord PrepareRecord(const QJsonObject& record, const QString& file)
 {
+    TPreparedRecord prepared;
     const QString text = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
     // The escape of a NUL; a false alarm (a backslash before «u0000») costs one walk and changes
     // nothing.
     const bool nul = text.contains(QLatin1String("\\u0000"));
-    const QString stored
+    prepared.Stored
         = nul ? QString::fromUtf8(QJsonDocument(WithoutNul(record).toObject()).toJson(QJsonDocument::Compact)) : text;
-    const TPgResult result = connection.Exec(
-        "SELECT korvex_put_record($1::jsonb, $2, $3)",
-        {stored, nul ? text : QString(), QString(file).replace(QChar(0), QChar::ReplacementCharacter)});
+    prepared.Exact = nul ? text : QString();
+    prepared.File = QString(file).replace(QChar(0), QChar::ReplacementCharacter);
+    return prepared;
+}
+
+TPut PutPrepared(TStoreConnection& connection, const TPreparedRecord& prepared, TStoreFault& fault, QString& why)
+{
+    const TPgResult result = connection.Exec("SELECT korvex_put_record($1::jsonb, $2, $3)",
+                                             {prepared.Stored, prepared.Exact, prepared.File});
     if (!result.Ok()) {
         fault = connection.FaultOf(result);
         why = result.Message();
@@ -60,6 +70,12 @@ TPut PutRecord(TStoreConnection& connection, const QJsonObject& record, const QS
     }
     const QString put = result.Text(0, 0);
     return put == u"added" ? TPut::Added : put == u"replaced" ? TPut::Replaced : TPut::Kept;
+}
+
+TPut PutRecord(TStoreConnection& connection, const QJsonObject& record, const QString& file, TStoreFault& fault,
+               QString& why)
+{
+    return PutPrepared(connection, PrepareRecord(record, file), fault, why);
 }
 
 int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
@@ -84,15 +100,41 @@ int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
     int kept = 0;
     int failed = 0;
     int unsent = 0;
+    // The folder is read and checked on a thread of its own while the records before go out: the
+    // two take about as long, and the computer has a core for each.
+    std::mutex mutex; // guards queue and done
+    std::condition_variable changed;
+    std::deque<std::pair<QString, TPreparedRecord>> queue;
+    bool done = false;
     QStringList warnings;
-    ForEachRecord(dir, warnings, [&](const QString& file, const QJsonObject& record) {
+    std::thread reader([&] {
+        ForEachRecord(dir, warnings, [&](const QString& file, const QJsonObject& record) {
+            TPreparedRecord prepared = PrepareRecord(record, file);
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return queue.size() < 32; });
+            queue.emplace_back(file, std::move(prepared));
+            changed.notify_all();
+        });
+        const std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+    for (;;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done || !queue.empty(); });
+        if (queue.empty())
+            break;
+        const auto [file, prepared] = std::move(queue.front());
+        queue.pop_front();
+        changed.notify_all();
+        lock.unlock();
         if (connection.Lost()) {
             ++unsent;
-            return;
+            continue;
         }
         TStoreFault recordFault = TStoreFault::None;
         QString recordWhy;
-        switch (PutRecord(connection, record, file, recordFault, recordWhy)) {
+        switch (PutPrepared(connection, prepared, recordFault, recordWhy)) {
         case TPut::Added:
             ++added;
             break;
@@ -108,7 +150,8 @@ int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
                                    .arg(ShownText(file), FaultName(recordFault), ShownText(recordWhy)));
             break;
         }
-    });
+    }
+    reader.join();
     for (const QString& warning : warnings)
         errors += Prefixed(warning);
     if (unsent > 0)

@@ -9,6 +9,16 @@
 
 enum class TPut { Added, Replaced, Kept, Failed };
 
+// A record as the store takes it: its compact text (a NUL as U+FFFD), the exact text when that
+// differs, and its file. Made on any thread.
+struct TPreparedRecord {
+    QString Stored;
+    QString Exact; // null unless the record holds a NUL
+    QString File;
+};
+TPreparedRecord PrepareRecord(const QJsonObject& record, const QString& file);
+TPut PutPrepared(TStoreConnection& connection, const TPreparedRecord& prepared, TStoreFault& fault, QString& why);
+
 // Puts one record (checked against the record's schema already); file: its name relative to its
 // results folder. On failure, the fault and why.
 TPut PutRecord(TStoreConnection& connection, const QJsonObject& record, const QString& file, TStoreFault& fault,
