@@ -167,6 +167,11 @@ QString TSessionSummary::Board() const
     return Serial.isEmpty() ? Host : Serial;
 }
 
+TSessionSummary SessionOfRecord(const QJsonObject& record, const QString& file)
+{
+    return ReadSession(record, file);
+}
+
 TRecordSet ReadRecords(const QString& dir)
 {
     TRecordSet records;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct TSessionSummary {
@@ -43,6 +44,8 @@ struct TRecordSet {
 // file larger than MaxRecordFileBytes. One session written twice (its file renamed when the serial
 // became known) counts once, its latest.
 TRecordSet ReadRecords(const QString& dir);
+// One record, already checked against the schema, as the summary sees it.
+TSessionSummary SessionOfRecord(const QJsonObject& record, const QString& file);
 
 // The sessions (finished ones, then the others apart), then the yields. Control characters in the
 // records' text are shown escaped.

@@ -2,6 +2,7 @@
 // measurements and report subcommands read every figure.
 #include "RecordSummary.h"
 #include "ReportCommand.h"
+#include "store/StoreCommand.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,8 +22,14 @@ int main(int argc, char** argv)
         if (!out.open(stdout, QIODevice::WriteOnly))
             return 1;
         status = ReportCommand(arguments, out, errors);
+    } else if (IsStoreCommand(arguments)) {
+        status = StoreCommand(arguments, output, errors);
     } else {
         status = RecordsCommand(arguments, output, errors);
+        // The line's store has its own forms; the folder's help names them too.
+        if (status == 0
+            && (arguments == QStringList{QStringLiteral("--help")} || arguments == QStringList{QStringLiteral("-h")}))
+            output += u'\n' + QString::fromUtf8(StoreUsage);
     }
     std::fputs(output.toUtf8().constData(), stdout);
     std::fputs(errors.toUtf8().constData(), stderr);

@@ -1,0 +1,29 @@
+// Records into the line's store: one record a transaction, idempotent by its run id, a later
+// lastUpdate replacing an earlier one and never the reverse.
+#pragma once
+
+#include "StoreConnection.h"
+
+#include <QJsonObject>
+#include <QString>
+
+enum class TPut { Added, Replaced, Kept, Failed };
+
+// A record as the store takes it: its compact text (a NUL as U+FFFD), the exact text when that
+// differs, and its file. Made on any thread.
+struct TPreparedRecord {
+    QString Stored;
+    QString Exact; // null unless the record holds a NUL
+    QString File;
+};
+TPreparedRecord PrepareRecord(const QJsonObject& record, const QString& file);
+TPut PutPrepared(TStoreConnection& connection, const TPreparedRecord& prepared, TStoreFault& fault, QString& why);
+
+// Puts one record (checked against the record's schema already); file: its name relative to its
+// results folder. On failure, the fault and why.
+TPut PutRecord(TStoreConnection& connection, const QJsonObject& record, const QString& file, TStoreFault& fault,
+               QString& why);
+
+// korvextest-records push DIR --db CONNINFO: every record the summary would read under dir.
+// Lines for stderr in errors; exit status 0 when every record is in the store, 1 when one is not.
+int PushFolder(const QString& dir, const QString& conninfo, QString& errors);
