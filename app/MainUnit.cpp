@@ -411,12 +411,14 @@ bool TMainForm::RunEntry(size_t entry, bool byTestAll)
     options.Halvecor = HalvecorCheck->isChecked();
     Run->BeginAttempt(entry, byTestAll ? TStartedBy::TestAll : TStartedBy::Single, options);
     const uint64_t session = Run->Session().Number;
+    TOutcome ending = TOutcome::NotRun;
     {
         TPanelContext ctx(*this, entry, &binding);
         procedure(ctx, board);
+        ending = ctx.Outcome;
     }
     // After a Disconnect or a close the session has ended already, and this does nothing.
-    Run->EndAttempt(entry);
+    Run->EndAttempt(entry, ending);
     FRun = nullptr;
     if (!binding.Gone())
         return true;

@@ -1,5 +1,7 @@
 #include "LineStatistics.h"
 
+#include "station/TestOutcome.h"
+
 #include <QtNumeric>
 
 #include <algorithm>
@@ -72,13 +74,13 @@ std::vector<TDayYield> DailyYield(const std::vector<TYieldSession>& sessions)
     std::map<QString, TDayYield> days;
     for (const TYieldSession& s : sessions) {
         const QString day = s.Start.left(10);
-        if (s.Verdict != u"PASS" && s.Verdict != u"FAIL") {
+        if (s.Verdict != OutcomeName(TOutcome::Pass) && s.Verdict != OutcomeName(TOutcome::Fail)) {
             TDayYield& d = days[day];
             d.Day = day;
             ++d.Unfinished;
             continue;
         }
-        const bool passed = s.Verdict == u"PASS";
+        const bool passed = s.Verdict == OutcomeName(TOutcome::Pass);
         const QString id = s.Serial.isEmpty() ? QStringLiteral("host:") + s.Host : QStringLiteral("serial:") + s.Serial;
         auto [place, added] = boards.try_emplace(id, TBoard{s.Start, passed, s.Start, passed});
         TBoard& b = place->second;

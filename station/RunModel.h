@@ -6,6 +6,7 @@
 #include "BitCheck.h"
 #include "Measurement.h"
 #include "OperatorAnswer.h"
+#include "TestOutcome.h"
 #include "TestState.h"
 
 #include <QDateTime>
@@ -15,11 +16,6 @@
 
 #include <cstdint>
 #include <vector>
-
-// How a test's attempt ended, as the record says it.
-enum class TOutcome : uint8_t { NotRun, Running, Pass, Fail, NotApplicable, Interrupted };
-// "NOT_RUN", "RUNNING", "PASS", "FAIL", "NOT_APPLICABLE", "INTERRUPTED".
-QString OutcomeName(TOutcome outcome);
 
 enum class TStartedBy : uint8_t { Single, TestAll };
 
@@ -39,8 +35,7 @@ struct TAttempt {
     std::vector<TBitCheck> BitChecks;
     std::vector<TOperatorAnswer> Answers;
     TAttemptOptions Options;
-    bool NotApplicable = false; // the test said it does not apply
-    QString NotApplicableReason;
+    QString NotApplicableReason; // why, when the test said it does not apply
 };
 
 struct TTestAllRun {
@@ -124,9 +119,9 @@ public:
     // ---- Attempts and Test All runs of the open session (outside one they are not kept) ----
     // A test starts on a panel with the operator's options: the session's first test sets its start.
     void BeginAttempt(size_t panel, TStartedBy startedBy, const TAttemptOptions& options = {});
-    // The test returned: its outcome from the panel's state (Pass, NotApplicable, Fail; a test
-    // that left its panel testing or untested is Interrupted).
-    void EndAttempt(size_t panel);
+    // The test returned, having ended so (the run context's outcome): Pass, Fail or NotApplicable
+    // as it said; a test that returned without ending is Interrupted.
+    void EndAttempt(size_t panel, TOutcome ending);
     void BeginTestAll();
     void EndTestAll(TOutcome overall);
 

@@ -7,6 +7,7 @@
 #include "Board.h"
 #include "Measurement.h"
 #include "OperatorAnswer.h"
+#include "TestOutcome.h"
 #include "TestState.h"
 #include "devicelib/KorvexCodes.h"
 
@@ -98,6 +99,16 @@ public:
     {
         Failed = true;
         Add(line);
+    }
+
+    // How the test ended: Running from BeginTest until it ends; a test that returns still running
+    // was stopped. The run keeps this, not what the label shows.
+    TOutcome Outcome = TOutcome::NotRun;
+    // Ends (or starts) the test so, and shows the state that follows from it.
+    void End(TOutcome outcome)
+    {
+        Outcome = outcome;
+        ShowState(OutcomeState(outcome));
     }
 };
 
