@@ -100,6 +100,17 @@ public:
         Failed = true;
         Add(line);
     }
+    // A judged figure in one call: kept with its limits and verdict, then the test fails with
+    // failLine when it did not pass, or writes passLine (when there is one) when it did.
+    bool Judge(const TMeasurement& measurement, const QString& failLine, const QString& passLine = QString())
+    {
+        Measure(measurement);
+        if (!measurement.Pass)
+            Fail(failLine);
+        else if (!passLine.isNull())
+            Add(passLine);
+        return measurement.Pass;
+    }
 
     // How the test ended: Running from BeginTest until it ends; a test that returns still running
     // was stopped. The run keeps this, not what the label shows.
