@@ -30,21 +30,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-TBoardProfile BoardProfile(const TBoard& board)
-{
-    TBoardProfile profile;
-    profile.ChannelCount = board.ChannelCount;
-    profile.Mux32Board = board.Mux32Board;
-    profile.DifferentialApplies = board.DifferentialApplies;
-    profile.BoardHasDacs = board.BoardHasDacs;
-    profile.FeaturesUnread = board.FeaturesUnread;
-    return profile;
-}
-
-} // namespace
-
 QString PanelName(int index)
 {
     return QStringLiteral("TagTest") + QString::number(index, 16).toUpper() + QStringLiteral("Panel");
@@ -308,7 +293,7 @@ void TMainForm::ConnectButtonClick()
     // Every panel's log belongs to the board session it was written in: what the panels showed
     // (a stopped test's line, a run without a board) is not about this board.
     Run->ClearAll();
-    Run->BeginSession(QString::fromLocal8Bit(host), BoardProfile(Board));
+    Run->BeginSession(QString::fromLocal8Bit(host), static_cast<const TBoardProfile&>(Board));
     UpdateRunControls();
     if (BlurbForm && !BlurbForm->isVisible())
         BlurbForm->show();

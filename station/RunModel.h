@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BitCheck.h"
+#include "BoardProfile.h"
 #include "Measurement.h"
 #include "OperatorAnswer.h"
 #include "TestOutcome.h"
@@ -44,14 +45,6 @@ struct TTestAllRun {
     // Running; Pass or Fail as the master label showed it; Interrupted when it ended without a
     // verdict (the board went, the station closed, or a test neither passed nor failed).
     TOutcome Overall = TOutcome::Running;
-};
-
-struct TBoardProfile {
-    int32_t ChannelCount = 0;
-    bool Mux32Board = false;
-    bool DifferentialApplies = false;
-    bool BoardHasDacs = false;
-    bool FeaturesUnread = false;
 };
 
 // One board from its Connect to its Disconnect, the next Connect or the station's end.
