@@ -306,8 +306,11 @@ TEST_F(RecordFaults, KilledWhileWritingLeavesNoHalfRecordAndTheLeftoverGoes)
     RunTest(model, BarcodePanel, {tsPass, {}});
     ::close(heldFd);
     EXPECT_EQ(record.Problem(), QString());
-    EXPECT_EQ(FilesUnder(Dir),
-              (QStringList{QDir(Dir).relativeFilePath(held), QDir(Dir).relativeFilePath(record.FilePath())}));
+    // Both files, in the order FilesUnder lists them: the record's name begins with the time of
+    // day, which sorts before or after the held temporary's by the hour.
+    QStringList expected{QDir(Dir).relativeFilePath(held), QDir(Dir).relativeFilePath(record.FilePath())};
+    expected.sort();
+    EXPECT_EQ(FilesUnder(Dir), expected);
 }
 
 // ---- Every failure named, never a surprise exit ----
