@@ -62,7 +62,7 @@ QGroupBox* NewGainGroup(QWidget* parent, const char* name, const char* caption)
 
 } // namespace
 
-TBarcodeForm::TBarcodeForm(const TKorvexDrv& drv, QWidget* parent) : QDialog(parent), FDrv(drv)
+TBarcodeForm::TBarcodeForm(const TKorvexDrv& drv, QWidget* parent) : QDialog(parent), FDrv(&drv)
 {
     BuildLayout();
     FormCreate();
@@ -274,7 +274,7 @@ void TBarcodeForm::EnterKey()
     const QStringView model = TrimBlanks(text);
     if (!model.isEmpty())
         ModelStr = model.toString().toLocal8Bit();
-    const std::optional<QString> failure = ProgramIdentity(FDrv, CR, ModelStr, SerialNumberStr);
+    const std::optional<QString> failure = ProgramIdentity(*FDrv, CR, ModelStr, SerialNumberStr);
     if (failure)
         ErrorStr = *failure;
     Written = !failure;
@@ -289,11 +289,14 @@ void TBarcodeForm::InputTypeChange(QComboBox* sender)
         ratio->setVisible(divider);
 }
 
-TBarcodeScan TBarcodeForm::Scan(KorvexHandle handle)
+TBarcodeScan TBarcodeForm::Scan(KorvexHandle handle, const TKorvexDrv& drv)
 {
     if (isVisible())
         return {}; // one scan at a time
     CR = handle;
+    const TKorvexDrv* const before = FDrv;
+    FDrv = &drv;
     const int result = exec();
+    FDrv = before;
     return {result == QDialog::Accepted, ModelStr, SerialNumberStr, ErrorStr, Written};
 }

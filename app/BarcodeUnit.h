@@ -68,9 +68,12 @@ public:
     // The ratio edits apply to the voltage divider only.
     void InputTypeChange(QComboBox* sender);
 
-    // The Barcode test's scan: shown modally with handle as CR; what the fields hold when it
-    // closes, and whether it closed with OK.
-    TBarcodeScan Scan(KorvexHandle handle);
+    // The Barcode test's scan: shown modally with handle as CR, the identity written through
+    // drv (the test's binding, which refuses every call once the board has gone); what the fields
+    // hold when it closes, and whether it closed with OK.
+    TBarcodeScan Scan(KorvexHandle handle, const TKorvexDrv& drv);
+    // A scan outside a test run, written through the table the dialog was made with.
+    TBarcodeScan Scan(KorvexHandle handle) { return Scan(handle, *FDrv); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,7 +92,8 @@ private:
     // opens on (its parent's), so that the OK button is on screen.
     void FitToScreen();
 
-    const TKorvexDrv& FDrv;
+    // The table the identity is written through: the test's binding during a scan.
+    const TKorvexDrv* FDrv;
 };
 
 // The window size of a dialog designed at `design` on a screen whose available area is

@@ -525,7 +525,7 @@ TEST_F(BarcodeDialog, ScanShowsTheDialogModallyAndReportsWhatItCollected)
         focus = Form.focusWidget();
         TypeKeys(Form.Memo1, QStringLiteral("I\tA1045720815C\tKorvex-O16-128A\n"));
     });
-    const TBarcodeScan scan = Form.Scan(TFakeKorvexDrv::Handle);
+    const TBarcodeScan scan = Form.Scan(TFakeKorvexDrv::Handle, Fake.Drv());
     EXPECT_TRUE(modal);
     EXPECT_EQ(focus, Form.Memo1);
     EXPECT_TRUE(scan.Accepted);
@@ -535,7 +535,7 @@ TEST_F(BarcodeDialog, ScanShowsTheDialogModallyAndReportsWhatItCollected)
     EXPECT_EQ(Fake.Calls(), Programmed128A);
 
     QTimer::singleShot(0, &Form, [&] { CloseAsTheOperatorDoes(&Form); });
-    const TBarcodeScan closed = Form.Scan(nullptr);
+    const TBarcodeScan closed = Form.Scan(nullptr, Fake.Drv());
     EXPECT_FALSE(closed.Accepted);
     EXPECT_FALSE(closed.Written);
     EXPECT_TRUE(closed.ModelStr.isEmpty()) << "the last scan's fields are not this one's";
@@ -661,6 +661,26 @@ TEST_F(BarcodeInTheWindow, AScanClosedOnTheNextBoardSaysCancelledNotTheLastBoard
                            "Scan cancelled: the dialog was closed; nothing was written to the board."}));
     EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
     EXPECT_TRUE(Fake.Calls().empty());
+}
+
+// Disconnect stays live under the open dialog: a scan finished after the board left must not
+// write through the closed handle, and names no board.
+TEST_F(BarcodeInTheWindow, AScanFinishedAfterDisconnectWritesNothing)
+{
+    Form->Run->BeginSession(QStringLiteral("sim-128"), TBoardProfile{});
+    WhenOpen(Barcode.get(), [this] {
+        TypeKeys(Barcode->Memo1, QStringLiteral("4711\tA1045720815C\t"));
+        Form->DisconnectButton->show();
+        Form->DisconnectButton->click();
+        Fake.ClearCalls();
+        TypeKeys(Barcode->Memo1, QStringLiteral("Korvex-O16-128A\n"));
+    });
+    Form->TestTable[0].TestButton->setEnabled(true);
+    Form->TestTable[0].TestButton->click();
+    EXPECT_FALSE(Form->TestRunning());
+    for (const std::string& call : Fake.Calls())
+        EXPECT_NE(call.rfind("BRD_", 0), 0u) << call << ": written after the board left";
+    EXPECT_EQ(Form->Run->Session().Serial, QString());
 }
 
 TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)

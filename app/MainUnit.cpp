@@ -30,21 +30,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-TBoardProfile BoardProfile(const TBoard& board)
-{
-    TBoardProfile profile;
-    profile.ChannelCount = board.ChannelCount;
-    profile.Mux32Board = board.Mux32Board;
-    profile.DifferentialApplies = board.DifferentialApplies;
-    profile.BoardHasDacs = board.BoardHasDacs;
-    profile.FeaturesUnread = board.FeaturesUnread;
-    return profile;
-}
-
-} // namespace
-
 QString PanelName(int index)
 {
     return QStringLiteral("TagTest") + QString::number(index, 16).toUpper() + QStringLiteral("Panel");
@@ -310,7 +295,7 @@ void TMainForm::ConnectButtonClick()
     // Every panel's log belongs to the board session it was written in: what the panels showed
     // (a stopped test's line, a run without a board) is not about this board.
     Run->ClearAll();
-    Run->BeginSession(QString::fromLocal8Bit(host), BoardProfile(Board));
+    Run->BeginSession(QString::fromLocal8Bit(host), static_cast<const TBoardProfile&>(Board));
     UpdateRunControls();
     if (BlurbForm && !BlurbForm->isVisible())
         BlurbForm->show();
@@ -413,12 +398,14 @@ bool TMainForm::RunEntry(size_t entry, bool byTestAll)
     options.Halvecor = HalvecorCheck->isChecked();
     Run->BeginAttempt(entry, byTestAll ? TStartedBy::TestAll : TStartedBy::Single, options);
     const uint64_t session = Run->Session().Number;
+    TOutcome ending = TOutcome::NotRun;
     {
         TPanelContext ctx(*this, entry, &binding);
         procedure(ctx, board);
+        ending = ctx.Outcome;
     }
     // After a Disconnect or a close the session has ended already, and this does nothing.
-    Run->EndAttempt(entry);
+    Run->EndAttempt(entry, ending);
     FRun = nullptr;
     if (!binding.Gone())
         return true;

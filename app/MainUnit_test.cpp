@@ -63,7 +63,18 @@ protected:
                 if (real)
                     real(ctx, board);
                 order->push_back(static_cast<int>(i));
-                ctx.ShowState(results[i]);
+                switch (results[i]) {
+                case tsPass:
+                    ctx.End(TOutcome::Pass);
+                    break;
+                case tsFail:
+                    ctx.End(TOutcome::Fail);
+                    break;
+                default: // stopped: it returns without an ending
+                    ctx.Outcome = TOutcome::Running;
+                    ctx.ShowState(results[i]);
+                    break;
+                }
             };
         }
         Played = order;

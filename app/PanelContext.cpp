@@ -138,7 +138,8 @@ TBarcodeScan TPanelContext::ScanBarcode(KorvexHandle handle)
     // Without the dialog (a window built alone) or once the station closes, the scan is cancelled.
     if (!FForm.BarcodeForm || Closing())
         return {};
-    TBarcodeScan scan = FForm.BarcodeForm->Scan(handle);
+    // The board may leave while the operator scans: the write goes through the test's binding.
+    TBarcodeScan scan = FForm.BarcodeForm->Scan(handle, FRun ? FRun->Drv() : FForm.Board.Drv);
     // The session's board now carries this identity.
     if (scan.Written)
         FForm.Run->SetIdentity(QString::fromLocal8Bit(scan.ModelStr), QString::fromLocal8Bit(scan.SerialNumberStr));

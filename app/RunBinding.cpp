@@ -1,13 +1,15 @@
 #include "RunBinding.h"
 
+#include <array>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
-// The run in progress: the library it passes calls to, and whether its board has gone. The
-// table's entries are plain function pointers, so the state they read is the one run's.
-const TKorvexDrv* Library = nullptr;
-bool RunBoardGone = false;
+// The table's entries are plain function pointers, which carry no object: each live binding takes
+// a slot, and the entries of that slot find their binding here. The last slot stays empty, for a
+// binding beyond MaxAlive. The window's thread alone makes bindings and calls through them.
+std::array<const TRunBinding*, TRunBinding::MaxAlive + 1> Alive{};
 
 template <typename Result> Result Refused()
 {
@@ -17,39 +19,50 @@ template <typename Result> Result Refused()
         return TRunBinding::BoardGoneStatus;
 }
 
+template <size_t Slot> struct TSlotEntries {
 #define KORVEX_FUNCTION(Name, Result, Params, Args)                                                                    \
-    Result Guarded##Name Params                                                                                        \
+    static Result Name Params                                                                                          \
     {                                                                                                                  \
-        if (RunBoardGone || !Library || !Library->Name)                                                                \
+        const TRunBinding* run = Alive[Slot];                                                                          \
+        if (!run || run->Gone() || !run->Library().Name)                                                               \
             return Refused<Result>();                                                                                  \
-        return Library->Name Args;                                                                                     \
+        return run->Library().Name Args;                                                                               \
     }
 #include "devicelib/KorvexDrvFunctions.h"
 #undef KORVEX_FUNCTION
 
-} // namespace
-
-TRunBinding::TRunBinding(const TKorvexDrv& library)
-{
-    Library = &library;
-    RunBoardGone = false;
-#define KORVEX_FUNCTION(Name, Result, Params, Args) FDrv.Name = library.Name ? &Guarded##Name : nullptr;
+    static TKorvexDrv Table(const TKorvexDrv& library)
+    {
+        TKorvexDrv drv;
+#define KORVEX_FUNCTION(Name, Result, Params, Args) drv.Name = library.Name ? &Name : nullptr;
 #include "devicelib/KorvexDrvFunctions.h"
 #undef KORVEX_FUNCTION
+        return drv;
+    }
+};
+
+template <size_t... Slots> TKorvexDrv SlotTable(size_t slot, const TKorvexDrv& library, std::index_sequence<Slots...>)
+{
+    using TMaker = TKorvexDrv (*)(const TKorvexDrv&);
+    static constexpr TMaker makers[] = {&TSlotEntries<Slots>::Table...};
+    return makers[slot](library);
+}
+
+} // namespace
+
+TRunBinding::TRunBinding(const TKorvexDrv& library) : FLibrary(library), FSlot(MaxAlive)
+{
+    for (size_t i = 0; i < MaxAlive; ++i)
+        if (!Alive[i]) {
+            FSlot = i;
+            Alive[i] = this;
+            break;
+        }
+    FDrv = SlotTable(FSlot, library, std::make_index_sequence<MaxAlive + 1>());
 }
 
 TRunBinding::~TRunBinding()
 {
-    Library = nullptr;
-    RunBoardGone = false;
-}
-
-void TRunBinding::BoardGone()
-{
-    RunBoardGone = true;
-}
-
-bool TRunBinding::Gone() const
-{
-    return RunBoardGone;
+    if (FSlot < MaxAlive)
+        Alive[FSlot] = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "station/NumberFormats.h"
 #include "station/RangeText.h"
 #include "testsupport/GuiTestHelpers.h"
+#include "testsupport/SimProfiles.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -208,7 +209,8 @@ int CalibrateFigures()
     for (uint8_t i = 0; i < 8; ++i)
         std::printf(" %6s", qPrintable(RangeText(i)));
     std::printf("   total  passes\n");
-    for (const char* host : {"sim-64", "sim-128", "sim-16", "sim-64nd"}) {
+    for (const TSimProfile& profile : SimProfiles) {
+        const char* host = profile.Host;
         TBoard board(Bench);
         board.DeviceHandle = Connect(host);
         if (!board.DeviceHandle) {

@@ -25,6 +25,7 @@
 #include "records/ResultsRecord.h"
 #include "station/NumberFormats.h"
 #include "testsupport/GuiTestHelpers.h"
+#include "testsupport/SimProfiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,25 +51,10 @@ constexpr uint32_t LatencyMs = 1;
 constexpr double OverheadTarget = 1.10;
 constexpr double BusyMachineSlack = 1.03;
 
-// The model on each profile's barcode: the station programs the submux count the model gives.
-struct TProfileModel {
-    const char* Profile;
-    const char* Model;
-};
-
-const TProfileModel Models[] = {
-    {"sim-64", "Korvex-O16-64"},
-    {"sim-128", "Korvex-16-128A"},
-    {"sim-16", "Korvex-O16-16"},
-    {"sim-64nd", "Korvex-16-64"},
-};
-
 std::optional<QString> BarcodeFor(const QString& host)
 {
-    const QString profile = host.section(u'/', 0, 0);
-    for (const TProfileModel& m : Models)
-        if (profile == QLatin1String(m.Profile))
-            return QStringLiteral("4711\tBENCH0001\t%1\n").arg(QLatin1String(m.Model));
+    if (const TSimProfile* p = SimProfileOf(host))
+        return QStringLiteral("4711\tBENCH0001\t%1\n").arg(QLatin1String(p->Model));
     return std::nullopt;
 }
 

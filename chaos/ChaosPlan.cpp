@@ -1,6 +1,7 @@
 #include "ChaosPlan.h"
 
 #include "devicelib/KorvexBinding.h"
+#include "testsupport/SimProfiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,20 +15,8 @@ namespace {
 constexpr int CallsGuess = 1600;
 constexpr int ReadingsGuess = 200;
 
-struct TProfile {
-    const char* Host;
-    const char* Model;
-    bool HasDacs;
-    bool Differential;
-    int Channels;
-};
-
-const TProfile Profiles[] = {
-    {"sim-64", "Korvex-O16-64", true, true, 64},
-    {"sim-128", "Korvex-16-128A", false, false, 128},
-    {"sim-16", "Korvex-O16-16", true, true, 16},
-    {"sim-64nd", "Korvex-16-64", false, true, 64},
-};
+using TProfile = TSimProfile;
+constexpr auto& Profiles = SimProfiles;
 
 // The run's random numbers: one stream per (seed, run), the same on every platform.
 class TDraw {

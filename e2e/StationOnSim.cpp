@@ -20,10 +20,8 @@ using namespace std::chrono_literals;
 
 const TProfile& ProfileOf(const QString& host)
 {
-    const QString profile = host.section(u'/', 0, 0);
-    for (const TProfile& p : Profiles)
-        if (profile == QLatin1String(p.Host))
-            return p;
+    if (const TSimProfile* p = SimProfileOf(host))
+        return *p;
     ADD_FAILURE() << "no profile for " << host.toStdString();
     return Profiles[0];
 }

@@ -4,6 +4,7 @@
 
 #include "app/Station.h"
 #include "station/RunModel.h"
+#include "testsupport/SimProfiles.h"
 #include "testsupport/StationOperator.h"
 
 #include <QString>
@@ -26,21 +27,8 @@ inline constexpr std::chrono::seconds RunDeadline{120};
 inline const QString ItemCode = QStringLiteral("4711");
 inline const QString Serial = QStringLiteral("E2E0042");
 
-// What the simulated profile is, as its barcode says it: the station programs the submux count
-// the model gives, so the model must be the board's.
-struct TProfile {
-    const char* Host;
-    const char* Model;
-    bool HasDacs;
-    bool Differential; // the 128-channel board is single-ended only
-};
-
-inline constexpr TProfile Profiles[] = {
-    {"sim-64", "Korvex-O16-64", true, true},
-    {"sim-128", "Korvex-16-128A", false, false},
-    {"sim-16", "Korvex-O16-16", true, true},
-    {"sim-64nd", "Korvex-16-64", false, true},
-};
+using TProfile = TSimProfile;
+inline constexpr auto& Profiles = SimProfiles;
 
 // The profile of a host («sim-64/ref:0.85» is sim-64's).
 const TProfile& ProfileOf(const QString& host);

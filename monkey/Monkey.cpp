@@ -8,6 +8,7 @@
 #include "app/Station.h"
 #include "discovery/DetectUnit.h"
 #include "testsupport/GuiTestHelpers.h"
+#include "testsupport/SimProfiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,18 +47,6 @@ const char* const FaultyHosts[] = {
 // Hosts typed into the Device box: good, faulty, malformed and unknown.
 const char* const TypedHosts[] = {
     "sim-64", "sim-16/pulldown/dac-range:0-5", "sim-64/dead-after:20", "sim-128/bogus", "sim-64/", "nosuchhost", "",
-};
-
-// The model on each simulated profile's barcode.
-struct TModel {
-    const char* Profile;
-    const char* Model;
-};
-const TModel Models[] = {
-    {"sim-64", "Korvex-O16-64"},
-    {"sim-128", "Korvex-16-128A"},
-    {"sim-16", "Korvex-O16-16"},
-    {"sim-64nd", "Korvex-16-64"},
 };
 
 // An upper bound on a run's play, whatever the plan: then the monkey closes the station anyway.
@@ -349,11 +338,10 @@ QString TMonkey::BarcodeText()
 {
     // Mostly the barcode of the board the Device box names; now and then another model's.
     const QString host = FWindows.MainForm->DetectFrame->HostCombo->currentText().section(u'/', 0, 0);
-    QString model = QString::fromLatin1(Models[Random(static_cast<int>(std::size(Models)))].Model);
+    QString model = QString::fromLatin1(SimProfiles[Random(static_cast<int>(std::size(SimProfiles)))].Model);
     if (Chance(80))
-        for (const TModel& m : Models)
-            if (host == QLatin1String(m.Profile))
-                model = QString::fromLatin1(m.Model);
+        if (const TSimProfile* p = SimProfileOf(host))
+            model = QString::fromLatin1(p->Model);
     return QStringLiteral("4711\tMK%1\t%2\n").arg(Random(100000), 5, 10, QLatin1Char('0')).arg(model);
 }
 

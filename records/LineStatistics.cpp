@@ -1,5 +1,7 @@
 #include "LineStatistics.h"
 
+#include "station/TestOutcome.h"
+
 #include <QtNumeric>
 
 #include <algorithm>
@@ -64,7 +66,7 @@ namespace {
 
 bool Judged(const QString& verdict)
 {
-    return verdict == u"PASS" || verdict == u"FAIL";
+    return verdict == OutcomeName(TOutcome::Pass) || verdict == OutcomeName(TOutcome::Fail);
 }
 
 // Each board's judged sessions in order of start (sessions that start together: as given).
@@ -97,8 +99,8 @@ std::vector<TDayYield> DailyYield(const std::vector<TYieldSession>& sessions)
         TDayYield& d = days[day];
         d.Day = day;
         ++d.Boards;
-        d.FirstPassed += judged.front()->Verdict == u"PASS" ? 1 : 0;
-        d.FinalPassed += judged.back()->Verdict == u"PASS" ? 1 : 0;
+        d.FirstPassed += judged.front()->Verdict == OutcomeName(TOutcome::Pass) ? 1 : 0;
+        d.FinalPassed += judged.back()->Verdict == OutcomeName(TOutcome::Pass) ? 1 : 0;
     }
     std::vector<TDayYield> result;
     for (auto& [day, d] : days)
@@ -132,12 +134,12 @@ std::vector<TTestYield> TestYields(const std::vector<TYieldSession>& sessions)
         for (size_t i = 0; i < judged.front()->Tests.size(); ++i) {
             const QString& first = judged.front()->Tests[i].First;
             yields[i].FirstRan += first.isEmpty() ? 0 : 1;
-            yields[i].FirstPassed += first == u"PASS" ? 1 : 0;
+            yields[i].FirstPassed += first == OutcomeName(TOutcome::Pass) ? 1 : 0;
         }
         for (size_t i = 0; i < judged.back()->Tests.size(); ++i) {
             const QString& last = judged.back()->Tests[i].Last;
             yields[i].FinalRan += last.isEmpty() ? 0 : 1;
-            yields[i].FinalPassed += last == u"PASS" ? 1 : 0;
+            yields[i].FinalPassed += last == OutcomeName(TOutcome::Pass) ? 1 : 0;
         }
         for (size_t i = 0; i < yields.size(); ++i)
             yields[i].BoardsFailed += std::any_of(judged.begin(), judged.end(), [i](const TYieldSession* s) {

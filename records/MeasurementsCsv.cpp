@@ -1,6 +1,7 @@
 #include "MeasurementsCsv.h"
 
 #include "RecordSummary.h"
+#include "station/TestOutcome.h"
 
 #include <QtNumeric>
 
@@ -43,7 +44,7 @@ void WriteMeasurementsCsv(const TReportFolder& folder, QIODevice& out, QStringLi
                                         CsvField(m.Unit),
                                         Number(m.Low),
                                         Number(m.High),
-                                        m.Pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"),
+                                        OutcomeName(m.Pass ? TOutcome::Pass : TOutcome::Fail),
                                         CsvField(test.Attempts[a].Start)}
                                 .join(u',')
                                 .toUtf8()

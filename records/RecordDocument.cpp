@@ -86,7 +86,7 @@ QJsonObject AttemptObject(const TAttempt& attempt)
                        {QStringLiteral("measurements"), measurements},
                        {QStringLiteral("bits"), bits},
                        {QStringLiteral("answers"), answers}};
-    if (attempt.NotApplicable)
+    if (attempt.Outcome == TOutcome::NotApplicable)
         object.insert(QStringLiteral("notApplicableReason"), attempt.NotApplicableReason);
     return object;
 }

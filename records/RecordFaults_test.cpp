@@ -138,7 +138,7 @@ TEST_F(RecordFaults, RenameThatFailsKeepsTheEarlierRecord)
         TFileSizeLimit full(committed.size() / 2);
         Model.SetIdentity(QStringLiteral("KX-64"), QStringLiteral("SN9"));
         Model.SetState(BarcodePanel, tsPass);
-        Model.EndAttempt(BarcodePanel);
+        Model.EndAttempt(BarcodePanel, TOutcome::Pass);
     }
     EXPECT_TRUE(Record.Problem().startsWith(QStringLiteral("record not saved: "))) << Record.Problem().toStdString();
     EXPECT_EQ(Record.FilePath(), hostNamed);
@@ -208,7 +208,7 @@ TEST_F(RecordFaults, FullDiskKeepsTheEarlierRecord)
 
     // Room again: the next event writes the whole session.
     Model.SetState(PullupPanel, tsPass);
-    Model.EndAttempt(PullupPanel);
+    Model.EndAttempt(PullupPanel, TOutcome::Pass);
     EXPECT_EQ(Record.Problem(), QString());
     const QJsonObject r = ReadRecord(path);
     EXPECT_EQ(RecordSchemaFaults(r), QStringList());

@@ -20,12 +20,12 @@
 
 namespace {
 
-const QString Pass = QStringLiteral("PASS");
-const QString Fail = QStringLiteral("FAIL");
+const QString Pass = OutcomeName(TOutcome::Pass);
+const QString Fail = OutcomeName(TOutcome::Fail);
 
 bool Judged(const QString& outcome)
 {
-    return outcome == Pass || outcome == Fail;
+    return OutcomeCount(OutcomeFromName(outcome)) != TYieldCount::NotCounted;
 }
 
 TSessionSummary ReadSession(const QJsonObject& record, const QString& file)
@@ -42,7 +42,7 @@ TSessionSummary ReadSession(const QJsonObject& record, const QString& file)
     // A record left open was cut short (the station killed or the power gone): never a verdict.
     session.Verdict = record.value(QStringLiteral("complete")).toBool()
         ? record.value(QStringLiteral("verdict")).toString()
-        : QStringLiteral("INTERRUPTED");
+        : OutcomeName(TOutcome::Interrupted);
     for (const QJsonValue& value : record.value(QStringLiteral("tests")).toArray()) {
         const QJsonObject test = value.toObject();
         TSessionSummary::TTest t;

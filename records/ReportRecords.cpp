@@ -103,7 +103,7 @@ void SessionFromRecord(const QJsonObject& record, const QString& shown, const QB
     session.End = text(record, "end");
     session.Complete = record.value(QStringLiteral("complete")).toBool();
     // A record left open was cut short (the station killed or the power gone): never a verdict.
-    session.Verdict = session.Complete ? text(record, "verdict") : QStringLiteral("INTERRUPTED");
+    session.Verdict = session.Complete ? text(record, "verdict") : OutcomeName(TOutcome::Interrupted);
     for (const QJsonValue& t : record.value(QStringLiteral("tests")).toArray()) {
         const QJsonObject test = t.toObject();
         TReportTest rt{text(test, "title"), text(test, "outcome"), {}};

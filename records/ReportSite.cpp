@@ -2,6 +2,7 @@
 
 #include "LineStatistics.h"
 #include "ReportSvg.h"
+#include "station/TestOutcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,8 @@ QString Page(const QString& title, const QString& body)
 
 QString VerdictClass(const QString& verdict)
 {
-    return verdict == u"PASS" || verdict == u"FAIL" ? verdict : QStringLiteral("other");
+    return verdict == OutcomeName(TOutcome::Pass) || verdict == OutcomeName(TOutcome::Fail) ? verdict
+                                                                                            : QStringLiteral("other");
 }
 
 QString Row(const QStringList& cells, bool header = false)
@@ -64,9 +66,9 @@ QString OrDash(const QString& text)
 
 bool AnyAttemptFailed(const TReportTest& test)
 {
-    return test.Outcome == u"FAIL"
+    return test.Outcome == OutcomeName(TOutcome::Fail)
         || std::any_of(test.Attempts.begin(), test.Attempts.end(),
-                       [](const TReportAttempt& a) { return a.Outcome == u"FAIL"; });
+                       [](const TReportAttempt& a) { return a.Outcome == OutcomeName(TOutcome::Fail); });
 }
 
 QString TestSection(const TReportTest& test)
@@ -92,7 +94,7 @@ QString TestSection(const TReportTest& test)
                    QStringLiteral("Within limits")},
                   true);
         for (const TReportMeasurement& m : attempt.Measurements) {
-            const QString outcome = m.Pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
+            const QString outcome = OutcomeName(m.Pass ? TOutcome::Pass : TOutcome::Fail);
             html += QStringLiteral("<tr class=\"measurement\"><td class=\"name\">%1</td><td>%2</td><td>%3</td>"
                                    "<td>%4</td><td>%5</td><td class=\"%6\">%6</td><td>%7</td></tr>\n")
                         .arg(Html(m.Name), qIsFinite(m.Value) ? Figure(m.Value) : QStringLiteral("unreadable"),
@@ -159,7 +161,7 @@ std::vector<TYieldSession> YieldSessions(const std::vector<TLineSession>& sessio
 
 bool Judged(const QString& outcome)
 {
-    return outcome == u"PASS" || outcome == u"FAIL";
+    return outcome == OutcomeName(TOutcome::Pass) || outcome == OutcomeName(TOutcome::Fail);
 }
 
 QString YieldPercent(int part, int whole)
@@ -175,7 +177,7 @@ TYieldTest YieldTest(const TReportTest& test)
     for (const TReportAttempt& a : test.Attempts) {
         if (t.First.isEmpty() && Judged(a.Outcome))
             t.First = a.Outcome;
-        t.Failed = t.Failed || a.Outcome == u"FAIL";
+        t.Failed = t.Failed || a.Outcome == OutcomeName(TOutcome::Fail);
     }
     return t;
 }
@@ -201,8 +203,8 @@ QString Breakdown(const std::vector<TLineSession>& sessions, const QString& head
     for (const auto& [name, group] : groups) {
         int passed = 0, failed = 0;
         for (const TLineSession& s : group) {
-            passed += s.Verdict == u"PASS" ? 1 : 0;
-            failed += s.Verdict == u"FAIL" ? 1 : 0;
+            passed += s.Verdict == OutcomeName(TOutcome::Pass) ? 1 : 0;
+            failed += s.Verdict == OutcomeName(TOutcome::Fail) ? 1 : 0;
         }
         const TDayYield y = LineYield(YieldSessions(group));
         html += Row({OrDash(name), QString::number(group.size()), QString::number(passed), QString::number(failed),

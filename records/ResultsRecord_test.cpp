@@ -454,7 +454,7 @@ TEST_P(RecordFileName, StaysInsideTheFolder)
     if (!c.Serial.isEmpty())
         model.SetIdentity(QStringLiteral("KX-64"), c.Serial);
     model.SetState(BarcodePanel, tsPass);
-    model.EndAttempt(BarcodePanel);
+    model.EndAttempt(BarcodePanel, TOutcome::Pass);
     model.EndSession();
 
     EXPECT_EQ(record.Problem(), QString());
@@ -497,7 +497,7 @@ TEST_F(ResultsRecord, SerialRenameKeepsExactlyOneFile)
     const QString runId = ReadRecord(hostNamed)[u"runId"].toString();
     Model.SetIdentity(QStringLiteral("KX-64"), QStringLiteral("SN9"));
     Model.SetState(BarcodePanel, tsPass);
-    Model.EndAttempt(BarcodePanel);
+    Model.EndAttempt(BarcodePanel, TOutcome::Pass);
 
     const QString serialNamed = Expected(QStringLiteral("SN9"));
     EXPECT_EQ(Record.FilePath(), serialNamed);
@@ -542,7 +542,7 @@ TEST_F(ResultsRecord, SerialNameTakenByAnotherFileGetsASuffix)
     }
     Model.SetIdentity(QStringLiteral("KX-64"), QStringLiteral("SN9"));
     Model.SetState(BarcodePanel, tsPass);
-    Model.EndAttempt(BarcodePanel);
+    Model.EndAttempt(BarcodePanel, TOutcome::Pass);
 
     EXPECT_EQ(Record.FilePath(), taken.chopped(5) + QStringLiteral("-2.json"));
     QFile foreign(taken);

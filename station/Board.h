@@ -2,31 +2,25 @@
 // read from the board's feature byte.
 #pragma once
 
+#include "BoardProfile.h"
 #include "devicelib/KorvexBinding.h"
 
 #include <QString>
 
 #include <cstdint>
 
-struct TBoard {
+// The profile is the board session's too: the run keeps it as the board's part that is no handle.
+struct TBoard : TBoardProfile {
     explicit TBoard(const TKorvexDrv& drv) : Drv(drv) { }
     // The same board and profile, reached through another binding.
     TBoard(const TKorvexDrv& drv, const TBoard& board)
-        : Drv(drv), DeviceHandle(board.DeviceHandle), ChannelCount(board.ChannelCount), Mux32Board(board.Mux32Board),
-          DifferentialApplies(board.DifferentialApplies), BoardHasDacs(board.BoardHasDacs),
-          FeaturesUnread(board.FeaturesUnread), ChannelCountUnreported(board.ChannelCountUnreported)
+        : TBoardProfile(board), Drv(drv), DeviceHandle(board.DeviceHandle),
+          ChannelCountUnreported(board.ChannelCountUnreported)
     {
     }
 
     const TKorvexDrv& Drv;
     KorvexHandle DeviceHandle = nullptr; // null when not connected
-    int32_t ChannelCount = 0;            // 64, 128 or 16 once read
-    bool Mux32Board = false;             // inputs through 32-channel submux boards
-    bool DifferentialApplies = false;
-    bool BoardHasDacs = false;
-    // The last read of the feature byte failed: the flags above are left over, and whether the
-    // board has DACs is not known.
-    bool FeaturesUnread = false;
     // This connection's board gave no channel count (its features unread, or a channel code that
     // names none): ChannelCount is an earlier board's, and nothing may be judged by it.
     bool ChannelCountUnreported = false;

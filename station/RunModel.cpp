@@ -11,25 +11,6 @@ QDateTime Now()
 
 } // namespace
 
-QString OutcomeName(TOutcome outcome)
-{
-    switch (outcome) {
-    case TOutcome::NotRun:
-        return QStringLiteral("NOT_RUN");
-    case TOutcome::Running:
-        return QStringLiteral("RUNNING");
-    case TOutcome::Pass:
-        return QStringLiteral("PASS");
-    case TOutcome::Fail:
-        return QStringLiteral("FAIL");
-    case TOutcome::NotApplicable:
-        return QStringLiteral("NOT_APPLICABLE");
-    case TOutcome::Interrupted:
-        return QStringLiteral("INTERRUPTED");
-    }
-    return QStringLiteral("NOT_RUN");
-}
-
 TOutcome TBoardSession::Outcome(size_t panel) const
 {
     if (panel >= Attempts.size() || Attempts[panel].empty())
@@ -43,10 +24,10 @@ QString TBoardSession::Verdict() const
     for (size_t i = 0; i < Attempts.size(); ++i) {
         const TOutcome outcome = Outcome(i);
         if (outcome == TOutcome::Fail)
-            return QStringLiteral("FAIL");
+            return OutcomeName(TOutcome::Fail);
         allPassed = allPassed && (outcome == TOutcome::Pass || outcome == TOutcome::NotApplicable);
     }
-    return Complete() && allPassed ? QStringLiteral("PASS") : QStringLiteral("INCOMPLETE");
+    return Complete() && allPassed ? OutcomeName(TOutcome::Pass) : VerdictIncomplete.toString();
 }
 
 TRunModel::TRunModel(QStringList titles, QObject* parent)
@@ -174,7 +155,6 @@ void TRunModel::Answered(size_t panel, const TOperatorAnswer& answer)
 void TRunModel::MarkNotApplicable(size_t panel, const QString& reason)
 {
     if (TAttempt* attempt = RunningAttempt(panel)) {
-        attempt->NotApplicable = true;
         attempt->NotApplicableReason = reason;
         Touch();
     }
@@ -186,7 +166,7 @@ void TRunModel::BeginAttempt(size_t panel, TStartedBy startedBy, const TAttemptO
         return;
     // One test at a time: a test still open here returned without saying so.
     if (FRunningPanel >= 0)
-        EndAttempt(static_cast<size_t>(FRunningPanel));
+        EndAttempt(static_cast<size_t>(FRunningPanel), TOutcome::Interrupted);
     TAttempt attempt;
     attempt.Start = Now();
     attempt.StartedBy = startedBy;
@@ -199,24 +179,15 @@ void TRunModel::BeginAttempt(size_t panel, TStartedBy startedBy, const TAttemptO
     emit AttemptStarted(static_cast<int>(panel));
 }
 
-void TRunModel::EndAttempt(size_t panel)
+void TRunModel::EndAttempt(size_t panel, TOutcome ending)
 {
     TAttempt* attempt = RunningAttempt(panel);
     if (!attempt)
         return;
     attempt->End = Now();
     attempt->Lines = FPanels[panel].Lines;
-    switch (FPanels[panel].State) {
-    case tsPass:
-        attempt->Outcome = attempt->NotApplicable ? TOutcome::NotApplicable : TOutcome::Pass;
-        break;
-    case tsFail:
-        attempt->Outcome = TOutcome::Fail;
-        break;
-    default:
-        attempt->Outcome = TOutcome::Interrupted;
-        break;
-    }
+    const bool ended = ending == TOutcome::Pass || ending == TOutcome::Fail || ending == TOutcome::NotApplicable;
+    attempt->Outcome = ended ? ending : TOutcome::Interrupted;
     FRunningPanel = -1;
     Touch();
     emit AttemptEnded(static_cast<int>(panel));

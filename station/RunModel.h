@@ -4,8 +4,10 @@
 #pragma once
 
 #include "BitCheck.h"
+#include "BoardProfile.h"
 #include "Measurement.h"
 #include "OperatorAnswer.h"
+#include "TestOutcome.h"
 #include "TestState.h"
 
 #include <QDateTime>
@@ -15,11 +17,6 @@
 
 #include <cstdint>
 #include <vector>
-
-// How a test's attempt ended, as the record says it.
-enum class TOutcome : uint8_t { NotRun, Running, Pass, Fail, NotApplicable, Interrupted };
-// "NOT_RUN", "RUNNING", "PASS", "FAIL", "NOT_APPLICABLE", "INTERRUPTED".
-QString OutcomeName(TOutcome outcome);
 
 enum class TStartedBy : uint8_t { Single, TestAll };
 
@@ -39,8 +36,7 @@ struct TAttempt {
     std::vector<TBitCheck> BitChecks;
     std::vector<TOperatorAnswer> Answers;
     TAttemptOptions Options;
-    bool NotApplicable = false; // the test said it does not apply
-    QString NotApplicableReason;
+    QString NotApplicableReason; // why, when the test said it does not apply
 };
 
 struct TTestAllRun {
@@ -49,14 +45,6 @@ struct TTestAllRun {
     // Running; Pass or Fail as the master label showed it; Interrupted when it ended without a
     // verdict (the board went, the station closed, or a test neither passed nor failed).
     TOutcome Overall = TOutcome::Running;
-};
-
-struct TBoardProfile {
-    int32_t ChannelCount = 0;
-    bool Mux32Board = false;
-    bool DifferentialApplies = false;
-    bool BoardHasDacs = false;
-    bool FeaturesUnread = false;
 };
 
 // One board from its Connect to its Disconnect, the next Connect or the station's end.
@@ -124,9 +112,9 @@ public:
     // ---- Attempts and Test All runs of the open session (outside one they are not kept) ----
     // A test starts on a panel with the operator's options: the session's first test sets its start.
     void BeginAttempt(size_t panel, TStartedBy startedBy, const TAttemptOptions& options = {});
-    // The test returned: its outcome from the panel's state (Pass, NotApplicable, Fail; a test
-    // that left its panel testing or untested is Interrupted).
-    void EndAttempt(size_t panel);
+    // The test returned, having ended so (the run context's outcome): Pass, Fail or NotApplicable
+    // as it said; a test that returned without ending is Interrupted.
+    void EndAttempt(size_t panel, TOutcome ending);
     void BeginTestAll();
     void EndTestAll(TOutcome overall);
 

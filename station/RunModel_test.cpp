@@ -14,33 +14,6 @@ const QStringList Titles = {QStringLiteral("First"), QStringLiteral("Second"), Q
 // How a panel's test is played in a session: not at all, or one attempt that ends so.
 enum class TPlay { NotRun, Pass, Fail, NotApplicable, Interrupted };
 
-// One attempt on panel as a test runs it: testing, its lines, its closing state; returns after
-// EndAttempt.
-void PlayAttempt(TRunModel& run, size_t panel, TPlay play, TStartedBy startedBy = TStartedBy::Single)
-{
-    if (play == TPlay::NotRun)
-        return;
-    run.BeginAttempt(panel, startedBy);
-    run.SetState(panel, tsTesting);
-    run.Clear(panel);
-    run.Add(panel, QStringLiteral("line of panel %1").arg(panel));
-    switch (play) {
-    case TPlay::Pass:
-        run.SetState(panel, tsPass);
-        break;
-    case TPlay::Fail:
-        run.SetState(panel, tsFail);
-        break;
-    case TPlay::NotApplicable:
-        run.MarkNotApplicable(panel, QStringLiteral("no DACs"));
-        run.SetState(panel, tsPass);
-        break;
-    default: // returns still testing: nothing said how it ended
-        break;
-    }
-    run.EndAttempt(panel);
-}
-
 TOutcome Expected(TPlay play)
 {
     switch (play) {
@@ -56,6 +29,24 @@ TOutcome Expected(TPlay play)
         return TOutcome::Interrupted;
     }
     return TOutcome::NotRun;
+}
+
+// One attempt on panel as a test runs it: testing, its lines, its ending; returns after
+// EndAttempt.
+void PlayAttempt(TRunModel& run, size_t panel, TPlay play, TStartedBy startedBy = TStartedBy::Single)
+{
+    if (play == TPlay::NotRun)
+        return;
+    run.BeginAttempt(panel, startedBy);
+    run.SetState(panel, tsTesting);
+    run.Clear(panel);
+    run.Add(panel, QStringLiteral("line of panel %1").arg(panel));
+    if (play == TPlay::NotApplicable)
+        run.MarkNotApplicable(panel, QStringLiteral("no DACs"));
+    // A test that was cut short returns still running: nothing said how it ended.
+    const TOutcome ending = play == TPlay::Interrupted ? TOutcome::Running : Expected(play);
+    run.SetState(panel, OutcomeState(ending));
+    run.EndAttempt(panel, ending);
 }
 
 // Counts of the model's signals.
@@ -145,7 +136,7 @@ TEST(RunModelSession, EndingItInterruptsTheRunningAttemptAndTestAll)
 
     // The test and Test All return after the board went: what they say changes nothing kept.
     run.SetState(1, tsFail);
-    run.EndAttempt(1);
+    run.EndAttempt(1, TOutcome::Fail);
     run.EndTestAll(TOutcome::Fail);
     run.EndSession();
     EXPECT_EQ(OutcomeName(session.Attempts[1].front().Outcome), QStringLiteral("INTERRUPTED"));
@@ -182,7 +173,7 @@ TEST(RunModelSession, TheNextConnectEndsTheOpenSessionAndStartsAnEmptyOne)
         EXPECT_TRUE(attempts.empty());
     // The first board's test returns into the second board's session: nothing lands there.
     run.SetState(0, tsPass);
-    run.EndAttempt(0);
+    run.EndAttempt(0, TOutcome::Pass);
     EXPECT_TRUE(session.Attempts[0].empty());
 }
 
@@ -198,7 +189,7 @@ TEST(RunModelSession, RetestsAddAttemptsEachKeepingItsOwnLog)
     run.Clear(2);
     run.Add(2, QStringLiteral("second try"));
     run.SetState(2, tsPass);
-    run.EndAttempt(2);
+    run.EndAttempt(2, TOutcome::Pass);
 
     const TBoardSession& session = run.Session();
     ASSERT_EQ(session.Attempts[2].size(), 2u);
@@ -228,13 +219,13 @@ TEST(RunModelSession, NotApplicableAndFiguresLandInTheRunningAttemptOnly)
     struct TCase {
         const char* Name;
         bool MarkNotApplicable;
-        TTestState Closing;
+        TOutcome Ending;
         const char* Outcome;
     };
     const TCase cases[] = {
-        {"passed", false, tsPass, "PASS"},
-        {"did not apply", true, tsPass, "NOT_APPLICABLE"},
-        {"said so, then failed", true, tsFail, "FAIL"},
+        {"passed", false, TOutcome::Pass, "PASS"},
+        {"did not apply", true, TOutcome::NotApplicable, "NOT_APPLICABLE"},
+        {"said so, then failed", true, TOutcome::Fail, "FAIL"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -246,8 +237,8 @@ TEST(RunModelSession, NotApplicableAndFiguresLandInTheRunningAttemptOnly)
         run.MarkNotApplicable(0, QStringLiteral("no DACs"));
         if (c.MarkNotApplicable)
             run.MarkNotApplicable(1, QStringLiteral("no DACs"));
-        run.SetState(1, c.Closing);
-        run.EndAttempt(1);
+        run.SetState(1, OutcomeState(c.Ending));
+        run.EndAttempt(1, c.Ending);
         // After the attempt ended, nothing more lands in it.
         run.Measure(1, figure);
         run.MarkNotApplicable(1, QStringLiteral("no DACs"));
@@ -257,7 +248,7 @@ TEST(RunModelSession, NotApplicableAndFiguresLandInTheRunningAttemptOnly)
         ASSERT_EQ(attempt.Measurements.size(), 1u);
         EXPECT_EQ(attempt.Measurements.front().Name, figure.Name);
         EXPECT_EQ(attempt.Measurements.front().Value, figure.Value);
-        EXPECT_EQ(attempt.NotApplicable, c.MarkNotApplicable);
+        EXPECT_EQ(attempt.NotApplicableReason.isEmpty(), !c.MarkNotApplicable);
         EXPECT_TRUE(run.Session().Attempts[0].empty());
     }
 }
@@ -282,7 +273,7 @@ TEST(RunModelSession, EditsOutsideASessionAreForTheScreenAlone)
         run.MarkNotApplicable(0, QStringLiteral("no DACs"));
         run.SetIdentity(QStringLiteral("Korvex-O16-64"), QStringLiteral("S1"));
         run.SetState(0, tsPass);
-        run.EndAttempt(0);
+        run.EndAttempt(0, TOutcome::Pass);
         run.EndTestAll(TOutcome::Pass);
 
         EXPECT_EQ(run.Lines(0), QStringList{QStringLiteral("shown")});

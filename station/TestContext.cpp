@@ -2,7 +2,7 @@
 
 void BeginTest(TTestContext& ctx)
 {
-    ctx.ShowState(tsTesting);
+    ctx.End(TOutcome::Running);
     ctx.Clear();
     ctx.ProcessMessages();
     ctx.Failed = false;
@@ -10,7 +10,7 @@ void BeginTest(TTestContext& ctx)
 
 void EndTest(TTestContext& ctx)
 {
-    ctx.ShowState(ctx.Failed ? tsFail : tsPass);
+    ctx.End(ctx.Failed ? TOutcome::Fail : TOutcome::Pass);
 }
 
 void NotApplicableExit(TTestContext& ctx, const QString& reason)
@@ -18,7 +18,7 @@ void NotApplicableExit(TTestContext& ctx, const QString& reason)
     ctx.Clear();
     ctx.Add(QStringLiteral("This test does not apply."));
     ctx.MarkNotApplicable(reason);
-    ctx.ShowState(tsPass);
+    ctx.End(TOutcome::NotApplicable);
 }
 
 void WaitForTick(TTestContext& ctx, uint32_t due)

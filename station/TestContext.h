@@ -7,6 +7,7 @@
 #include "Board.h"
 #include "Measurement.h"
 #include "OperatorAnswer.h"
+#include "TestOutcome.h"
 #include "TestState.h"
 #include "devicelib/KorvexCodes.h"
 
@@ -98,6 +99,27 @@ public:
     {
         Failed = true;
         Add(line);
+    }
+    // A judged figure in one call: kept with its limits and verdict, then the test fails with
+    // failLine when it did not pass, or writes passLine (when there is one) when it did.
+    bool Judge(const TMeasurement& measurement, const QString& failLine, const QString& passLine = QString())
+    {
+        Measure(measurement);
+        if (!measurement.Pass)
+            Fail(failLine);
+        else if (!passLine.isNull())
+            Add(passLine);
+        return measurement.Pass;
+    }
+
+    // How the test ended: Running from BeginTest until it ends; a test that returns still running
+    // was stopped. The run keeps this, not what the label shows.
+    TOutcome Outcome = TOutcome::NotRun;
+    // Ends (or starts) the test so, and shows the state that follows from it.
+    void End(TOutcome outcome)
+    {
+        Outcome = outcome;
+        ShowState(OutcomeState(outcome));
     }
 };
 

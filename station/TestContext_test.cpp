@@ -45,6 +45,36 @@ TEST(TestFrame, NotApplicableReplacesTheLogAndPasses)
     EXPECT_EQ(ctx.NotApplicableReason, QStringLiteral("the board has no DACs")) << "the record says why";
 }
 
+TEST(TestFrame, AJudgedFigureIsKeptAndWritesTheLineItsVerdictCallsFor)
+{
+    struct TCase {
+        const char* Name;
+        bool Pass;
+        QString PassLine; // null: the check writes nothing when it passes
+        QStringList Lines;
+        bool Failed;
+    };
+    const TCase cases[] = {
+        {"passes quietly", true, QString(), {}, false},
+        {"passes and says so", true, QStringLiteral("Ch0: Passed"), {QStringLiteral("Ch0: Passed")}, false},
+        {"fails", false, QStringLiteral("Ch0: Passed"), {QStringLiteral("Ch0: Expected 1V, got 2V")}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedContext ctx;
+        BeginTest(ctx);
+        const TMeasurement figure{QStringLiteral("Ch0"), 2.0, QStringLiteral("V"), 0.9, 1.1, c.Pass};
+        EXPECT_EQ(ctx.Judge(figure, QStringLiteral("Ch0: Expected 1V, got 2V"), c.PassLine), c.Pass);
+        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Failed, c.Failed);
+        ASSERT_EQ(ctx.Measurements.size(), 1u);
+        EXPECT_EQ(ctx.Measurements.front().Name, figure.Name);
+        EXPECT_EQ(ctx.Measurements.front().Low, figure.Low);
+        EXPECT_EQ(ctx.Measurements.front().High, figure.High);
+        EXPECT_EQ(ctx.Measurements.front().Pass, c.Pass);
+    }
+}
+
 struct TWaitCase {
     uint32_t Now;
     uint32_t Due;

@@ -46,5 +46,10 @@ void RunTest(TRunModel& model, size_t panel, const TTestRun& run)
     if (run.NotApplicable)
         model.MarkNotApplicable(panel, run.NotApplicableReason);
     model.SetState(panel, run.State);
-    model.EndAttempt(panel);
+    // The ending the state stands for, as the procedure would have said it.
+    const TOutcome ending = run.State == tsFail ? TOutcome::Fail
+        : run.State != tsPass                   ? TOutcome::Interrupted
+        : run.NotApplicable                     ? TOutcome::NotApplicable
+                                                : TOutcome::Pass;
+    model.EndAttempt(panel, ending);
 }

@@ -142,12 +142,10 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
     FCtx.Add(name + QStringLiteral(" Scale: ") + FormatGeneral(FScale));
     const QString figure = QStringLiteral("range %1 ").arg(range);
     const bool scalePasses = ScaleInLimits(FScale);
-    FCtx.Measure(TMeasurement{figure + QStringLiteral("scale"), FScale, QString(), ReportedScaleLowLimit(),
-                              ScaleHighLimit, scalePasses});
-    if (!scalePasses) {
-        FCtx.Fail(QStringLiteral("Fail: Scale out of range."));
+    if (!FCtx.Judge(TMeasurement{figure + QStringLiteral("scale"), FScale, QString(), ReportedScaleLowLimit(),
+                                 ScaleHighLimit, scalePasses},
+                    QStringLiteral("Fail: Scale out of range.")))
         return false;
-    }
 
     FTarget = 0.0;
     if (!CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, CalModesByPolarity[FBipolar ? 1 : 0].Ground), "ADC_SetCalMode",
@@ -168,15 +166,11 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
     // A unipolar range's offset must also not be positive: its upper limit is 0.
     const bool offsetInLimit = std::fabs(offset) <= OffsetLimit;
     const bool offsetReachesZero = FBipolar || offset <= 0;
-    FCtx.Measure(TMeasurement{figure + QStringLiteral("offset"), offset, QStringLiteral("counts"), -OffsetLimit,
-                              FBipolar ? OffsetLimit : 0.0, offsetInLimit && offsetReachesZero});
-    if (!offsetInLimit) {
-        FCtx.Fail(QStringLiteral("Fail: Offset out of range."));
-        return false;
-    }
     // A unipolar range cannot read below 0 V, so it cannot be moved down onto zero.
-    if (!offsetReachesZero) {
-        FCtx.Fail(QStringLiteral("Fail: Can't reach unipolar zero."));
+    if (!FCtx.Judge(TMeasurement{figure + QStringLiteral("offset"), offset, QStringLiteral("counts"), -OffsetLimit,
+                                 FBipolar ? OffsetLimit : 0.0, offsetInLimit && offsetReachesZero},
+                    offsetInLimit ? QStringLiteral("Fail: Can't reach unipolar zero.")
+                                  : QStringLiteral("Fail: Offset out of range."))) {
         return false;
     }
     // The range's calibration is the result: a board that does not store it has not been calibrated.

@@ -36,15 +36,13 @@ void ChannelOneRangeSweep(TTestContext& ctx, const TBoard& board, std::vector<do
             continue;
         const bool pass = std::fabs(v - e1) <= Limit;
         // Channel 1 is judged once more per range: the range tells the figures apart.
-        ctx.Measure(WindowMeasurement(ChannelName(1) + QStringLiteral(" (")
-                                          + RangeText(static_cast<uint8_t>(r)).trimmed() + QStringLiteral("V)"),
-                                      v, QStringLiteral("V"), e1, Limit, pass));
-        if (!pass)
-            ctx.Fail(lead + QStringLiteral("expected ") + FormatFixedAligned(3, e1) + QStringLiteral("V±")
-                     + FormatFixedAligned(3, Limit) + QStringLiteral("V, got ") + FormatFixedAligned(3, v)
-                     + QStringLiteral("V"));
-        else
-            ctx.Add(lead + FormatFixedAligned(3, v) + QStringLiteral("V, OK"));
+        ctx.Judge(WindowMeasurement(ChannelName(1) + QStringLiteral(" (") + RangeText(static_cast<uint8_t>(r)).trimmed()
+                                        + QStringLiteral("V)"),
+                                    v, QStringLiteral("V"), e1, Limit, pass),
+                  lead + QStringLiteral("expected ") + FormatFixedAligned(3, e1) + QStringLiteral("V±")
+                      + FormatFixedAligned(3, Limit) + QStringLiteral("V, got ") + FormatFixedAligned(3, v)
+                      + QStringLiteral("V"),
+                  lead + FormatFixedAligned(3, v) + QStringLiteral("V, OK"));
     }
 }
 

@@ -81,11 +81,10 @@ TInputScanResult ScanAndCheckInputs(TTestContext& ctx, const TBoard& board, cons
         const float v = NarrowReading(readings[static_cast<size_t>(i)]);
         const float e = scan.Expected(i);
         const bool pass = std::fabs(v - e) <= scan.Limit;
-        ctx.Measure(WindowMeasurement(ChannelName(i), v, QStringLiteral("V"), e, scan.Limit, pass));
-        if (pass)
+        if (ctx.Judge(WindowMeasurement(ChannelName(i), v, QStringLiteral("V"), e, scan.Limit, pass),
+                      pass ? QString() : scan.ChannelLine(i, e, v)))
             continue;
         result.FailingReadings.push_back(v);
-        ctx.Fail(scan.ChannelLine(i, e, v));
     }
     return result;
 }

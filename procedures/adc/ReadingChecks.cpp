@@ -21,14 +21,11 @@ void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, u
     const double x = readings[0];
     const bool pass = std::fabs(x - expected) <= tolerance;
     // The log aligns its labels with a second blank; the figure's name does without.
-    ctx.Measure(WindowMeasurement(name.simplified(), x, QStringLiteral("V"), expected, tolerance, pass));
-    if (pass) {
-        ctx.Add(name + QStringLiteral(": Passed"));
-        return;
-    }
-    ctx.Fail(name + QStringLiteral(": Expected ") + FormatFixedAligned(3, static_cast<float>(expected))
-             + QStringLiteral("V±") + FormatFixedAligned(6, static_cast<float>(tolerance)) + QStringLiteral("V, got ")
-             + FormatFixedAligned(6, static_cast<float>(x)) + QStringLiteral("V [")
-             + QStringLiteral("%1").arg(VoltsToCounts(rangeCode, x), 4, 16, QLatin1Char('0')).toUpper()
-             + QStringLiteral(" counts]"));
+    ctx.Judge(WindowMeasurement(name.simplified(), x, QStringLiteral("V"), expected, tolerance, pass),
+              name + QStringLiteral(": Expected ") + FormatFixedAligned(3, static_cast<float>(expected))
+                  + QStringLiteral("V±") + FormatFixedAligned(6, static_cast<float>(tolerance))
+                  + QStringLiteral("V, got ") + FormatFixedAligned(6, static_cast<float>(x)) + QStringLiteral("V [")
+                  + QStringLiteral("%1").arg(VoltsToCounts(rangeCode, x), 4, 16, QLatin1Char('0')).toUpper()
+                  + QStringLiteral(" counts]"),
+              name + QStringLiteral(": Passed"));
 }

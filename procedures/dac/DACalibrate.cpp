@@ -206,13 +206,11 @@ bool TDacCalibration::ReadDacOutputs(TDacValues& readings)
 void TDacCalibration::CheckCalPoint(int dac, const QString& name, uint16_t expected, double reading)
 {
     const bool pass = std::fabs(reading - expected) <= ToleranceCounts;
-    FCtx.Measure(WindowMeasurement(QStringLiteral("DAC %1 %2").arg(QString::number(dac), name), reading,
-                                   QStringLiteral("counts"), expected, ToleranceCounts, pass));
-    if (pass)
-        return;
-    FCtx.Fail(QStringLiteral("DAC %1 %2-scale cal fail. Expected %3\u00B1%4 ct, got %5 ct.")
-                  .arg(QString::number(dac), name, QString::number(expected), FormatGeneral(ToleranceCounts),
-                       FormatGeneral(std::nearbyint(reading))));
+    FCtx.Judge(WindowMeasurement(QStringLiteral("DAC %1 %2").arg(QString::number(dac), name), reading,
+                                 QStringLiteral("counts"), expected, ToleranceCounts, pass),
+               QStringLiteral("DAC %1 %2-scale cal fail. Expected %3\u00B1%4 ct, got %5 ct.")
+                   .arg(QString::number(dac), name, QString::number(expected), FormatGeneral(ToleranceCounts),
+                        FormatGeneral(std::nearbyint(reading))));
 }
 
 bool TDacCalibration::MidCountsFit(const std::array<bool, DacCount>& bipolar, const TDacValues& scale,
