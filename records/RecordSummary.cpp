@@ -3,6 +3,7 @@
 #include "LineStatistics.h"
 #include "RecordReader.h"
 #include "ReportCommand.h"
+#include "station/TestOutcome.h"
 
 #include <QDir>
 #include <QFile>

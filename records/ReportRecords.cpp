@@ -1,6 +1,7 @@
 #include "ReportRecords.h"
 
 #include "RecordReader.h"
+#include "station/TestOutcome.h"
 
 #include <QCryptographicHash>
 #include <QHash>
