@@ -168,6 +168,7 @@ bool TStoreSender::TState::Attempt(std::unique_ptr<TStoreConnection>& connection
             work.emplace_back(path, record.Generation);
     }
     bool all = true;
+    size_t done = 0;
     for (const auto& [path, generation] : work) {
         if (PastDeadline())
             return false;
@@ -195,7 +196,9 @@ bool TStoreSender::TState::Attempt(std::unique_ptr<TStoreConnection>& connection
         const auto it = Waiting.find(path);
         if (it != Waiting.end() && it->second.Generation == generation)
             Waiting.erase(it);
-        PostBacklog();
+        // A long backlog is reported now and then, not once a record: the window reads it.
+        if (++done % 64 == 0)
+            PostBacklog();
     }
     if (all)
         SetReason(TStoreFault::None, {});

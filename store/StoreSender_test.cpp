@@ -237,6 +237,26 @@ TEST_F(StoreSender, ANewSenderSendsWhatTheLastOneLeft)
                            QStringLiteral("SN3 PASS 10:09")}));
 }
 
+// Closed while the records wait out a long back-off, the server up again meanwhile: they are sent
+// before the thread ends (the bound here is a hang check, far above what sending them takes).
+TEST_F(StoreSender, CloseSendsWhatWaitsWithinItsBound)
+{
+    Pause();
+    TStoreSender sender(Dir(), FCluster.Conninfo(), {1h, 1h});
+    TReports reports(sender);
+    ASSERT_TRUE(WaitUntil([&] { return !reports.Lines.isEmpty(); }));
+    Resume();
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) {
+        sender.RecordWritten(Commit(Dir(), i, Late));
+        expected << QStringLiteral("SN%1 PASS 10:09").arg(i);
+    }
+    expected.sort();
+    sender.Close(std::chrono::milliseconds(HangMs));
+    EXPECT_EQ(sender.Waiting(), 0);
+    EXPECT_EQ(Stored(), expected);
+}
+
 // A server that takes the connection and never answers: neither making the sender, nor telling
 // it, nor closing it waits for the connect timeout (30 s here); the record stays in the folder.
 TEST(StoreSenderSilentServer, NeitherStartNorCloseWaitsForIt)
