@@ -154,6 +154,9 @@ bool TStoreSender::TState::Attempt(std::unique_ptr<TStoreConnection>& connection
         }
     }
     if (!scanned) {
+        // A connection made only after the close gave up waiting: the next start compares.
+        if (PastDeadline())
+            return false;
         if (!Scan(*connection)) {
             if (connection->Lost())
                 connection.reset();
