@@ -74,6 +74,20 @@ bool ConnectParams(const QString& conninfo, TConnectParams& params, QString& why
     return true;
 }
 
+TStoreFault ConnectFault(const QString& message, bool needsPassword)
+{
+    // libpq has no code for a refused login, only its words; the server's own «FATAL» says that
+    // it answered at all. A server starting, stopping or recovering answers too, but takes
+    // connections again in a moment: it is as good as unreachable, not a refusal to look into.
+    if (needsPassword || message.contains(QLatin1String("authentication failed")))
+        return TStoreFault::Authentication;
+    if (message.contains(QLatin1String("the database system is")))
+        return TStoreFault::Unreachable;
+    if (message.contains(QLatin1String("FATAL")))
+        return TStoreFault::Refused;
+    return TStoreFault::Unreachable;
+}
+
 void TPgResult::TClear::operator()(pg_result* result) const
 {
     PQclear(result);
@@ -146,16 +160,7 @@ bool TStoreConnection::Open(const QString& conninfo, TStoreFault& fault, QString
         }
     }
     const QString message = FConn != nullptr ? OneLine(PQerrorMessage(FConn)) : QStringLiteral("out of memory");
-    // libpq has no code for a refused login, only its words; the server's own «FATAL» says that
-    // it answered at all.
-    if (FConn != nullptr && PQconnectionNeedsPassword(FConn))
-        fault = TStoreFault::Authentication;
-    else if (message.contains(QLatin1String("authentication failed")))
-        fault = TStoreFault::Authentication;
-    else if (message.contains(QLatin1String("FATAL")))
-        fault = TStoreFault::Refused;
-    else
-        fault = TStoreFault::Unreachable;
+    fault = ConnectFault(message, FConn != nullptr && PQconnectionNeedsPassword(FConn) != 0);
     why = message;
     PQfinish(FConn);
     FConn = nullptr;

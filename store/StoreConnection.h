@@ -38,6 +38,9 @@ struct TConnectParams {
 };
 bool ConnectParams(const QString& conninfo, TConnectParams& params, QString& why);
 
+// The fault of a connection that failed with libpq's message; needsPassword: libpq asked for one.
+TStoreFault ConnectFault(const QString& message, bool needsPassword);
+
 class TPgResult {
 public:
     explicit TPgResult(pg_result* result = nullptr) : FResult(result) { }

@@ -50,4 +50,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TParamsCase{"host='db.line", false, "", "not a connection string or URI"},
                       TParamsCase{"nonsense=1", false, "", "not a connection string or URI"}));
 
+// libpq's words for a failed connection, and what the engineer is told to look at.
+TEST(ConnectFaultOf, MessagesOfTheServerAndOfLibpq)
+{
+    const struct {
+        const char* Message;
+        bool NeedsPassword;
+        TStoreFault Fault;
+    } cases[] = {
+        {"connection to server on socket \"/s/.s.PGSQL.5432\" failed: No such file or directory", false,
+         TStoreFault::Unreachable},
+        {"could not translate host name \"nowhere\" to address: Name or service not known", false,
+         TStoreFault::Unreachable},
+        {"connection to server at \"10.0.0.9\", port 5432 failed: timeout expired", false, TStoreFault::Unreachable},
+        {"connection to server failed: FATAL: the database system is starting up", false, TStoreFault::Unreachable},
+        {"connection to server failed: FATAL: the database system is shutting down", false, TStoreFault::Unreachable},
+        {"connection to server failed: FATAL: the database system is in recovery mode", false,
+         TStoreFault::Unreachable},
+        {"connection to server failed: FATAL: database \"nope\" does not exist", false, TStoreFault::Refused},
+        {"connection to server failed: FATAL: password authentication failed for user \"korvex\"", false,
+         TStoreFault::Authentication},
+        {"connection to server failed: fe_sendauth: no password supplied", true, TStoreFault::Authentication},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaultName(ConnectFault(QString::fromUtf8(c.Message), c.NeedsPassword)), FaultName(c.Fault))
+            << c.Message;
+}
+
 } // namespace
