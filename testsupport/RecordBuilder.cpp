@@ -2,8 +2,12 @@
 
 #include "records/RecordDocument.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -91,4 +95,62 @@ QJsonObject BuiltRecordObject(const TBuiltRecord& r)
 QByteArray BuiltRecordJson(const TBuiltRecord& record)
 {
     return QJsonDocument(BuiltRecordObject(record)).toJson();
+}
+
+namespace {
+
+// Twelve tests; four input tests of 64 channels, calibration figures: about 330 measurements.
+QByteArray TestAllRecord(int index, const QString& serial, const QDateTime& start, bool fail, QRandomGenerator& random)
+{
+    const QString time = start.toString(Qt::ISODateWithMs);
+    static const char* titles[] = {"Barcode",       "DIO Pullup",      "DIO Loopback",   "Calibration Voltages",
+                                   "A/D SE Ground", "A/D SE Unipolar", "A/D SE Bipolar", "A/D Differential",
+                                   "A/D Calibrate", "D/A Ranges",      "D/A Ramp",       "D/A Calibrate"};
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("\tStep %1: reading within limits").arg(i);
+    TBuiltRecord record{QUuid::createUuid().toString(QUuid::WithoutBraces),
+                        time,
+                        fail ? QStringLiteral("FAIL") : QStringLiteral("PASS"),
+                        serial,
+                        QStringLiteral("Korvex-O16-64"),
+                        {}};
+    record.Station = QStringLiteral("bench-%1").arg(index % 3);
+    for (int t = 0; t < 12; ++t) {
+        const int count = t >= 4 && t <= 7 ? 64 : t == 3 || t == 8 || t == 11 ? 24 : 0;
+        const bool testFails = fail && t == 4;
+        TBuiltAttempt attempt{time, testFails ? QStringLiteral("FAIL") : QStringLiteral("PASS")};
+        attempt.Lines = lines;
+        for (int m = 0; m < count; ++m) {
+            const double value = random.bounded(2000) / 1e6 - 0.001 + (testFails && m == 5 ? 0.5 : 0);
+            attempt.Measurements.push_back(
+                {QStringLiteral("channel %1").arg(m), value, -0.01, 0.01, value >= -0.01 && value <= 0.01});
+        }
+        record.Tests.push_back({QLatin1String(titles[t]), {attempt}});
+    }
+    return BuiltRecordJson(record);
+}
+
+} // namespace
+
+// One in twenty boards fails its first session and passes the retest.
+qint64 WriteTestAllFolder(const QString& dir, int sessions, const QString& serialPrefix)
+{
+    QRandomGenerator random(20261217);
+    QDateTime time(QDate(2026, 1, 5), QTime(7, 0), Qt::UTC);
+    qint64 bytes = 0;
+    for (int i = 0, board = 0; i < sessions; ++board) {
+        const QString serial = (serialPrefix + QStringLiteral("%1")).arg(board, 6, 10, QLatin1Char('0'));
+        const bool retest = board % 20 == 7 && i + 1 < sessions;
+        for (int s = 0; s < (retest ? 2 : 1); ++s, ++i) {
+            time = time.addSecs(150);
+            const QString day = time.toString(QStringLiteral("yyyy-MM-dd"));
+            QDir().mkpath(dir + u'/' + day);
+            QFile f(QStringLiteral("%1/%2/%3_%4.json")
+                        .arg(dir, day, time.toString(QStringLiteral("HHmmss.zzz'Z'")), serial));
+            if (f.open(QIODevice::WriteOnly))
+                bytes += f.write(TestAllRecord(i, serial, time, retest && s == 0, random));
+        }
+    }
+    return bytes;
 }

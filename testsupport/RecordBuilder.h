@@ -53,3 +53,9 @@ QString RunIdFor(const QString& text);
 
 QJsonObject BuiltRecordObject(const TBuiltRecord& record);
 QByteArray BuiltRecordJson(const TBuiltRecord& record);
+
+// A folder of synthetic sessions for the benchmarks, shaped like a 64-channel board's Test All
+// (twelve tests, about 330 measurements) in the station's day folders; one in twenty boards fails
+// its first session and passes the retest. Serials are serialPrefix and six digits. Returns the
+// bytes written.
+qint64 WriteTestAllFolder(const QString& dir, int sessions, const QString& serialPrefix);
