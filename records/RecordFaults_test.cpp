@@ -126,6 +126,24 @@ TEST_F(RecordFaults, ReadOnlyFolderShowsNotSavedUntilItIsWritable)
     EXPECT_EQ(r[u"tests"].toArray()[0].toObject()[u"outcome"].toString(), QStringLiteral("PASS"));
 }
 
+// The store's sender hears of each committed write, with the file it holds, and of no failed one.
+TEST_F(RecordFaults, WrittenIsToldOnlyForACommittedRecord)
+{
+    QStringList written;
+    QObject::connect(&Record, &TResultsRecord::Written, [&written](const QString& path) { written << path; });
+    ASSERT_TRUE(QDir().mkpath(Dir));
+    TUnprivileged unprivileged(Dir);
+    ASSERT_EQ(chmod(QFile::encodeName(Dir).constData(), 0555), 0);
+    RunTest(Model, BarcodePanel, {tsPass, {}});
+    EXPECT_EQ(written, QStringList());
+
+    ASSERT_EQ(chmod(QFile::encodeName(Dir).constData(), 0755), 0);
+    StartTest(Model, PullupPanel, {});
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.back(), Record.FilePath());
+    EXPECT_TRUE(QFileInfo::exists(written.back()));
+}
+
 // The serial became known but the disk is full: the host-named record stays, whole, until the
 // record under the serial's name is written. (A full disk still lets a file go, so an early
 // removal would show.)

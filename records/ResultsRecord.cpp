@@ -64,7 +64,10 @@ void TResultsRecord::Save()
     StartSessionWhenNew();
 
     QString why;
-    if (Write(why) == TWritten::Durably) {
+    const TWritten written = Write(why);
+    if (written != TWritten::No)
+        emit Written(FPath);
+    if (written == TWritten::Durably) {
         RemoveSuperseded();
         SetProblem({});
         return;
@@ -75,7 +78,10 @@ void TResultsRecord::Save()
     // carrying this failure.
     if (std::exchange(FLinkFound, false)) {
         QString again;
-        if (Write(again) == TWritten::Durably)
+        const TWritten rewritten = Write(again);
+        if (rewritten != TWritten::No)
+            emit Written(FPath);
+        if (rewritten == TWritten::Durably)
             RemoveSuperseded();
     }
 }

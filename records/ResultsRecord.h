@@ -37,6 +37,8 @@ public:
 
 signals:
     void ProblemChanged(const QString& problem);
+    // A write committed the record's file (path: FilePath()), for whoever sends it on.
+    void Written(const QString& path);
 
 private:
     void StartSessionWhenNew();
