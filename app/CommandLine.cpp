@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "devicelib/KorvexDrvSearch.h"
+#include "store/StoreConnection.h"
 
 #include <QCommandLineParser>
 
@@ -18,9 +19,19 @@ const QCommandLineOption ResultsOption(QStringLiteral("results"),
                                        QStringLiteral("Record each board session's results in DIR (off without it)."),
                                        QStringLiteral("DIR"));
 
+const QCommandLineOption ResultsDbOption(
+    QStringLiteral("results-db"),
+    QStringLiteral("Send each record on to the line's database (a libpq connection string or URI, no password)."),
+    QStringLiteral("CONNINFO"));
+
+const QCommandLineOption StationOption(QStringLiteral("station"),
+                                       QStringLiteral("The station's name in every record (default: the "
+                                                      "computer's host name)."),
+                                       QStringLiteral("NAME"));
+
 QList<QCommandLineOption> Options()
 {
-    return {HelpOption, VersionOption, ResultsOption};
+    return {HelpOption, VersionOption, ResultsOption, ResultsDbOption, StationOption};
 }
 
 // QCommandLineParser's own help needs a QCoreApplication; this needs nothing and lists every
@@ -48,6 +59,8 @@ QString HelpText()
     help += QStringLiteral("\nThe board library KorvexDrv is loaded from the file %1 names, else from beside the\n"
                            "program, else through the system's library search.\n")
                 .arg(QLatin1String(KorvexDrvOverrideVariable));
+    help += QStringLiteral("\nWith --results-db and no --results the records wait in the state folder,\n"
+                           "$XDG_STATE_HOME/korvextest/results (~/.local/state/korvextest/results).\n");
     return help;
 }
 
@@ -143,13 +156,33 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         return Refused(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front()));
     TCommandLine line;
-    if (parser.values(ResultsOption).size() > 1)
-        return Refused(QStringLiteral("'--results' given more than once."));
+    for (const QCommandLineOption* option : {&ResultsOption, &ResultsDbOption, &StationOption})
+        if (parser.values(*option).size() > 1)
+            return Refused(QStringLiteral("'--%1' given more than once.").arg(option->names().front()));
     if (parser.isSet(ResultsOption)) {
         line.ResultsDir = parser.value(ResultsOption);
         // «--results=» names no folder: refused rather than silently writing nothing.
         if (line.ResultsDir.isEmpty())
             return Refused(QStringLiteral("Missing folder after '--results'."));
+    }
+    if (parser.isSet(StationOption)) {
+        line.StationName = parser.value(StationOption);
+        if (line.StationName.trimmed().isEmpty())
+            return Refused(QStringLiteral("Missing name after '--station'."));
+    }
+    if (parser.isSet(ResultsDbOption)) {
+        line.ResultsDb = parser.value(ResultsDbOption);
+        // An empty string would be libpq's defaults: a database nobody named.
+        if (line.ResultsDb.trimmed().isEmpty())
+            return Refused(QStringLiteral("Missing connection string after '--results-db'."));
+        TConnectParams params;
+        QString why;
+        if (!ConnectParams(line.ResultsDb, params, why))
+            return Refused(QStringLiteral("'--results-db': %1.").arg(why));
+        if (line.ResultsDir.isEmpty()) {
+            line.ResultsDir = DefaultResultsDir();
+            line.ResultsDirIsDefault = true;
+        }
     }
     if (parser.isSet(HelpOption)) {
         line.Run = false;
@@ -167,6 +200,15 @@ TCommandLine ParseCommandLine(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return ParseCommandLine(arguments);
+}
+
+QString DefaultResultsDir()
+{
+    // The base directory specification ignores a relative path.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!state.startsWith(u'/'))
+        state = qEnvironmentVariable("HOME") + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/korvextest/results");
 }
 
 QString StationVersion()

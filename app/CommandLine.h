@@ -12,7 +12,17 @@ struct TCommandLine {
     QString Output;     // for stdout
     QString Error;      // for stderr
     QString ResultsDir; // --results DIR: where the results record goes; empty: no record, no file
+    // --results-db CONNINFO: the line's store the records are sent to; empty: none.
+    QString ResultsDb;
+    // ResultsDir is the state folder, taken because --results-db came without --results.
+    bool ResultsDirIsDefault = false;
+    // --station NAME: the station's name in every record; empty: the computer's host name.
+    QString StationName;
 };
+
+// Where records wait for the store when no --results folder is given: the XDG state folder
+// ($XDG_STATE_HOME/korvextest/results, ~/.local/state/korvextest/results when unset).
+QString DefaultResultsDir();
 
 // arguments[0] is the program, as in argv.
 TCommandLine ParseCommandLine(const QStringList& arguments);
