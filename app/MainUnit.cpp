@@ -237,6 +237,12 @@ void TMainForm::SetRecordNotSaved(bool notSaved)
     ShowCaption();
 }
 
+void TMainForm::SetStoreBacklog(const QString& line)
+{
+    FStoreBacklog = line;
+    ShowCaption();
+}
+
 void TMainForm::ShowCaption()
 {
     // Warnings lead, where no title bar cuts them off; what they are about (a host) comes last,
@@ -250,6 +256,8 @@ void TMainForm::ShowCaption()
     }
     if (!FScanProblem.isEmpty())
         title += QStringLiteral(" - ") + FScanProblem;
+    if (!FStoreBacklog.isEmpty())
+        title = FStoreBacklog + QStringLiteral(" - ") + title;
     if (FRecordNotSaved)
         title = QLatin1String(RecordNotSaved) + QStringLiteral(" - ") + title;
     setWindowTitle(title);

@@ -115,6 +115,9 @@ public:
     // saved": first, where no title bar cuts it off however narrow the window. The reason itself
     // is longer (a folder's path) than a title bar shows; the program writes it on stderr.
     void SetRecordNotSaved(bool notSaved);
+    // Records the line's store does not hold yet ("3 records not yet in the database"), beside the
+    // record's warning in the caption; empty: none.
+    void SetStoreBacklog(const QString& line);
 
     // The last line of a test that was running when its board was disconnected.
     static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
@@ -158,4 +161,5 @@ private:
     QString FBoardProblem;
     QString FScanProblem;
     bool FRecordNotSaved = false;
+    QString FStoreBacklog;
 };

@@ -11,8 +11,10 @@
 #include "records/RecordDocument.h"
 #include "records/ResultsRecord.h"
 #include "station/NumberFormats.h"
+#include "store/StoreSender.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -54,11 +56,15 @@ void CreateHiddenWindows(TStationWindows& windows, const TKorvexDrv& drv)
     windows.MainForm->BarcodeForm = windows.BarcodeForm.get();
 }
 
-void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QString& libraryFile)
+void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QString& libraryFile,
+                       const QString& stationName)
 {
     TMainForm* form = windows.MainForm.get();
-    windows.Record = std::make_unique<TResultsRecord>(
-        *form->Run, dir, SystemStationFacts(QStringLiteral("korvextest"), StationVersion(), libraryFile));
+    TStationFacts facts = SystemStationFacts(QStringLiteral("korvextest"), StationVersion(), libraryFile);
+    // The line's store tells stations apart by this name.
+    if (!stationName.isEmpty())
+        facts.HostName = stationName;
+    windows.Record = std::make_unique<TResultsRecord>(*form->Run, dir, std::move(facts));
     QObject::connect(windows.Record.get(), &TResultsRecord::ProblemChanged, form, [form](const QString& problem) {
         // The caption only says that the record is not saved; the reason goes where a script or a
         // terminal keeps it. (The problem changes to empty only from a failure.)
@@ -70,6 +76,32 @@ void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QStri
     });
     // A folder that cannot be used is told at the start, not at the first test.
     windows.Record->CheckFolder();
+}
+
+void SendRecordsToStore(TStationWindows& windows, const QString& dir, const QString& conninfo,
+                        std::chrono::milliseconds lineThreshold)
+{
+    TMainForm* form = windows.MainForm.get();
+    windows.Sender = std::make_unique<TStoreSender>(QDir::cleanPath(QDir(dir).absolutePath()), conninfo);
+    TStoreSender* sender = windows.Sender.get();
+    QObject::connect(windows.Record.get(), &TResultsRecord::Written, sender, &TStoreSender::RecordWritten);
+    // The sender's line already begins with the program's name.
+    QObject::connect(sender, &TStoreSender::ReasonLine, sender, [](const QString& line) {
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+        std::fflush(stderr);
+    });
+    windows.BacklogLine = std::make_unique<TStoreBacklogLine>(
+        [sender] {
+            return TStoreBacklog{sender->Waiting(), sender->OldestWaitMs()};
+        },
+        [form](const QString& line) { form->SetStoreBacklog(line); }, lineThreshold);
+    QObject::connect(sender, &TStoreSender::BacklogChanged, windows.BacklogLine.get(), &TStoreBacklogLine::Update);
+}
+
+void CloseStore(TStationWindows& windows)
+{
+    if (windows.Sender)
+        windows.Sender->Close();
 }
 
 namespace {
@@ -142,6 +174,11 @@ private:
 int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow,
                const QString& resultsDir)
 {
+    return RunStation(argc, argv, beforeShow, TStationRun{resultsDir, {}, {}});
+}
+
+int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow, const TStationRun& run)
+{
     std::thread fonts = WarmFontConfiguration();
     QApplication app(argc, argv);
     // Qt loads the configuration itself on first use; joined here so that it finds it loaded.
@@ -162,8 +199,10 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
     std::fprintf(stderr, "korvextest: board library KorvexDrv from %s\n", qPrintable(loadedFrom));
     TStationWindows windows;
     windows.MainForm = std::make_unique<TMainForm>(drv);
-    if (!resultsDir.isEmpty())
-        KeepResultsRecord(windows, resultsDir, LoadedKorvexDrvFile(drv, loadedFrom));
+    if (!run.ResultsDir.isEmpty())
+        KeepResultsRecord(windows, run.ResultsDir, LoadedKorvexDrvFile(drv, loadedFrom), run.StationName);
+    if (!run.ResultsDir.isEmpty() && !run.ResultsDb.isEmpty())
+        SendRecordsToStore(windows, run.ResultsDir, run.ResultsDb);
     if (beforeShow)
         beforeShow(windows);
     windows.MainForm->show();
@@ -172,5 +211,8 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
     // The notes window and the dialogs stay hidden until a test needs them: made once the main
     // window has been painted, they do not hold it back.
     TAfterFirstPaint hiddenWindows(windows.MainForm.get(), [&windows] { CreateHiddenWindows(windows, drv); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The window is closed and the session's last record committed: it gets its short try.
+    CloseStore(windows);
+    return status;
 }
