@@ -198,6 +198,8 @@ int main(int argc, char** argv)
     std::printf("Test All on %s with the records sent to the store, %d runs each, medians:\n", qPrintable(host), runs);
     std::printf("  wall %.1f ms, floor %.1f ms; with the record alone %.1f ms (the sender's share %+.1f ms a run)\n",
                 storedWall, floor, recordedWall, storedWall - recordedWall);
+    std::printf("    wall/floor with the record alone %.3f (the same machine's load, for comparison)\n",
+                MedianOf(recordedRuns, [&](const TRun& r) { return r.WallMs / floorOf(r); }));
     std::printf("    wall/floor with --results-db %.3f   target: at most %.2f: %s\n", ratio, OverheadTarget,
                 ratio <= OverheadTarget ? "met" : "NOT met");
     return 0;
