@@ -15,6 +15,7 @@
 #include "testsupport/RecordFiles.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -215,9 +217,12 @@ TEST(StoreStations, FourTestingAtOnceKeepEachOthersSessions)
         ASSERT_TRUE(station->waitForStarted(10000)) << station->errorString().toStdString();
         stations.push_back(std::move(station));
     }
+    // One bound for all four: on a loaded machine (a sanitizer build, two cores) they share it.
+    const QDeadlineTimer hang(std::chrono::seconds(840));
     for (size_t i = 0; i < stations.size(); ++i) {
         QProcess& station = *stations[i];
-        EXPECT_TRUE(station.waitForFinished(HangMs)) << names[int(i)].toStdString();
+        EXPECT_TRUE(station.waitForFinished(int(std::max<qint64>(1, hang.remainingTime()))))
+            << names[int(i)].toStdString();
         EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(station.exitCode(), 0) << names[int(i)].toStdString() << ":\n" << station.readAll().toStdString();
     }
