@@ -204,7 +204,7 @@ TCommandLine ParseCommandLine(int argc, char** argv)
 
 QString DefaultResultsDir()
 {
-    // The base directory specification ignores a relative path.
+    // XDG ignores a relative XDG_STATE_HOME.
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (!state.startsWith(u'/'))
         state = qEnvironmentVariable("HOME") + QStringLiteral("/.local/state");
