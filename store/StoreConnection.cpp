@@ -189,6 +189,20 @@ TPgResult TStoreConnection::Exec(const char* sql, const std::vector<QString>& pa
     return TPgResult(PQexecParams(FConn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
 }
 
+TPgResult TStoreConnection::CopyIn(const char* sql, const QByteArray& data)
+{
+    TPgResult started(PQexec(FConn, sql));
+    if (PQresultStatus(started.Get()) != PGRES_COPY_IN)
+        return started;
+    const bool fed = PQputCopyData(FConn, data.constData(), int(data.size())) == 1;
+    PQputCopyEnd(FConn, fed ? nullptr : "the data could not be sent");
+    // The last result is the statement's; libpq wants each one taken.
+    TPgResult last;
+    while (pg_result* next = PQgetResult(FConn))
+        last = TPgResult(next);
+    return last;
+}
+
 TPgResult TStoreConnection::ExecScript(const QByteArray& sql)
 {
     return TPgResult(PQexec(FConn, sql.constData()));

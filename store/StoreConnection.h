@@ -75,6 +75,9 @@ public:
     // One statement, its parameters bound as text (never spliced into the SQL); a null QString
     // is SQL's null.
     TPgResult Exec(const char* sql, const std::vector<QString>& parameters = {});
+    // COPY ... FROM STDIN of the program's own SQL, fed data (COPY's text form) whole; the
+    // statement's result.
+    TPgResult CopyIn(const char* sql, const QByteArray& data);
     // Statements of the program's own SQL (no parameters), several at once.
     TPgResult ExecScript(const QByteArray& sql);
 

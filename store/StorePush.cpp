@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUuid>
 
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
+#include <map>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace {
@@ -43,6 +46,126 @@ QString Prefixed(const QString& line)
     return QStringLiteral("korvextest-records: %1\n").arg(line);
 }
 
+// A field in COPY's text form: the backslash and what ends a field or a row escaped.
+void AppendCopyText(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// A figure as the server would read it from the record's JSON: the shortest text that reads back
+// as the same double, and zero without a sign (a JSON number has none once the server holds it).
+void AppendCopyNumber(QByteArray& out, const QJsonValue& value)
+{
+    if (!value.isDouble()) {
+        out += "\\N";
+        return;
+    }
+    const double number = value.toDouble();
+    out += number == 0 ? QByteArray("0") : QByteArray::number(number, 'g', 17);
+}
+
+// The record's measurements as the rows of the measurement table, in COPY's text form.
+QByteArray MeasurementRows(const QJsonObject& record)
+{
+    QByteArray id;
+    AppendCopyText(id, record.value(QLatin1String("runId")).toString());
+    QByteArray rows;
+    for (const QJsonValue& testValue : record.value(QLatin1String("tests")).toArray()) {
+        const QJsonObject test = testValue.toObject();
+        const QByteArray panel = QByteArray::number(test.value(QLatin1String("panel")).toInteger());
+        int attempt = 0;
+        for (const QJsonValue& attemptValue : test.value(QLatin1String("attempts")).toArray()) {
+            ++attempt;
+            int position = 0;
+            for (const QJsonValue& value : attemptValue.toObject().value(QLatin1String("measurements")).toArray()) {
+                const QJsonObject measurement = value.toObject();
+                ++position;
+                rows += id;
+                rows += '\t';
+                rows += panel;
+                rows += '\t';
+                rows += QByteArray::number(attempt);
+                rows += '\t';
+                rows += QByteArray::number(position);
+                rows += '\t';
+                AppendCopyText(rows, measurement.value(QLatin1String("name")).toString());
+                rows += '\t';
+                AppendCopyNumber(rows, measurement.value(QLatin1String("value")));
+                rows += '\t';
+                AppendCopyText(rows, measurement.value(QLatin1String("unit")).toString());
+                rows += '\t';
+                AppendCopyNumber(rows, measurement.value(QLatin1String("low")));
+                rows += '\t';
+                AppendCopyNumber(rows, measurement.value(QLatin1String("high")));
+                rows += measurement.value(QLatin1String("pass")).toBool() ? "\tPASS\n" : "\tFAIL\n";
+            }
+        }
+    }
+    return rows;
+}
+
+// The records in one transaction: each session through the schema's function, then the
+// measurements of those it put in one COPY. False, and the fault, when it failed as a whole.
+bool PutTogether(TStoreConnection& connection, std::span<const TPreparedRecord> records, std::span<TPutResult> results,
+                 TStoreFault& fault, QString& why)
+{
+    const auto failed = [&](const TPgResult& result) {
+        fault = connection.FaultOf(result);
+        why = result.Message().isEmpty() ? connection.ErrorMessage() : result.Message();
+        if (!connection.Lost())
+            connection.Exec("ROLLBACK");
+        return false;
+    };
+    const TPgResult begun = connection.Exec("BEGIN");
+    if (!begun.Ok())
+        return failed(begun);
+    // By run id, the record whose state the store now holds: its measurements alone go in.
+    std::map<QString, size_t> holder;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const TPreparedRecord& record = records[i];
+        const TPgResult result = connection.Exec("SELECT korvex_put_session($1::jsonb, $2, $3)",
+                                                 {record.Stored, record.Exact, record.File});
+        if (!result.Ok())
+            return failed(result);
+        const QString put = result.Text(0, 0);
+        results[i].Put = put == u"added" ? TPut::Added : put == u"replaced" ? TPut::Replaced : TPut::Kept;
+        if (results[i].Put != TPut::Kept)
+            holder[record.RunId] = i;
+    }
+    QByteArray rows;
+    for (const auto& [id, i] : holder)
+        rows += records[i].Measurements;
+    if (!rows.isEmpty()) {
+        const TPgResult copied = connection.CopyIn(
+            "COPY measurement (run_id, panel, attempt, position, name, value, unit, low, high, outcome) FROM STDIN",
+            rows);
+        if (!copied.Ok())
+            return failed(copied);
+    }
+    const TPgResult committed = connection.Exec("COMMIT");
+    if (!committed.Ok())
+        return failed(committed);
+    return true;
+}
+
 } // namespace
 
 TPreparedRecord PrepareRecord(const QJsonObject& record, const QString& file)
@@ -52,24 +175,42 @@ TPreparedRecord PrepareRecord(const QJsonObject& record, const QString& file)
     // The escape of a NUL; a false alarm (a backslash before «u0000») costs one walk and changes
     // nothing.
     const bool nul = text.contains(QLatin1String("\\u0000"));
-    prepared.Stored
-        = nul ? QString::fromUtf8(QJsonDocument(WithoutNul(record).toObject()).toJson(QJsonDocument::Compact)) : text;
+    const QJsonObject stored = nul ? WithoutNul(record).toObject() : record;
+    prepared.Stored = nul ? QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)) : text;
     prepared.Exact = nul ? text : QString();
     prepared.File = QString(file).replace(QChar(0), QChar::ReplacementCharacter);
+    const QString runId = stored.value(QLatin1String("runId")).toString();
+    const QUuid uuid = QUuid::fromString(runId);
+    prepared.RunId = uuid.isNull() ? runId : uuid.toString(QUuid::WithoutBraces);
+    prepared.Measurements = MeasurementRows(stored);
     return prepared;
+}
+
+std::vector<TPutResult> PutBatch(TStoreConnection& connection, const std::vector<TPreparedRecord>& records)
+{
+    std::vector<TPutResult> results(records.size());
+    TStoreFault fault = TStoreFault::None;
+    QString why;
+    if (records.empty() || PutTogether(connection, records, results, fault, why))
+        return results;
+    if (records.size() == 1 || connection.Lost()) {
+        for (TPutResult& result : results)
+            result = {TPut::Failed, fault, why};
+        return results;
+    }
+    // Refused: one by one, so that only the record at fault stays out.
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!PutTogether(connection, std::span(records).subspan(i, 1), std::span(results).subspan(i, 1), fault, why))
+            results[i] = {TPut::Failed, fault, why};
+    return results;
 }
 
 TPut PutPrepared(TStoreConnection& connection, const TPreparedRecord& prepared, TStoreFault& fault, QString& why)
 {
-    const TPgResult result = connection.Exec("SELECT korvex_put_record($1::jsonb, $2, $3)",
-                                             {prepared.Stored, prepared.Exact, prepared.File});
-    if (!result.Ok()) {
-        fault = connection.FaultOf(result);
-        why = result.Message();
-        return TPut::Failed;
-    }
-    const QString put = result.Text(0, 0);
-    return put == u"added" ? TPut::Added : put == u"replaced" ? TPut::Replaced : TPut::Kept;
+    const TPutResult result = PutBatch(connection, {prepared}).front();
+    fault = result.Fault;
+    why = result.Why;
+    return result.Put;
 }
 
 TPut PutRecord(TStoreConnection& connection, const QJsonObject& record, const QString& file, TStoreFault& fault,
@@ -107,11 +248,13 @@ int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
     std::deque<std::pair<QString, TPreparedRecord>> queue;
     bool done = false;
     QStringList warnings;
+    // Several records a transaction: a commit each cost more than the records' own rows.
+    constexpr size_t BatchSize = 64;
     std::thread reader([&] {
         ForEachRecordFile(dir, warnings, [&](const TRecordFile& file) {
             TPreparedRecord prepared = PrepareRecord(file.Record, file.Shown);
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return queue.size() < 32; });
+            changed.wait(lock, [&] { return queue.size() < 2 * BatchSize; });
             queue.emplace_back(file.Shown, std::move(prepared));
             changed.notify_all();
         });
@@ -120,35 +263,43 @@ int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
         changed.notify_all();
     });
     for (;;) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return done || !queue.empty(); });
-        if (queue.empty())
-            break;
-        const auto [file, prepared] = std::move(queue.front());
-        queue.pop_front();
-        changed.notify_all();
-        lock.unlock();
+        std::vector<QString> files;
+        std::vector<TPreparedRecord> batch;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return done || !queue.empty(); });
+            if (queue.empty())
+                break;
+            while (!queue.empty() && batch.size() < BatchSize) {
+                files.push_back(std::move(queue.front().first));
+                batch.push_back(std::move(queue.front().second));
+                queue.pop_front();
+            }
+            changed.notify_all();
+        }
         if (connection.Lost()) {
-            ++unsent;
+            unsent += int(batch.size());
             continue;
         }
-        TStoreFault recordFault = TStoreFault::None;
-        QString recordWhy;
-        switch (PutPrepared(connection, prepared, recordFault, recordWhy)) {
-        case TPut::Added:
-            ++added;
-            break;
-        case TPut::Replaced:
-            ++replaced;
-            break;
-        case TPut::Kept:
-            ++kept;
-            break;
-        case TPut::Failed:
-            ++failed;
-            errors += Prefixed(QStringLiteral("%1: not sent, %2: %3")
-                                   .arg(EscapedText(file), FaultName(recordFault), EscapedText(recordWhy)));
-            break;
+        const std::vector<TPutResult> results = PutBatch(connection, batch);
+        for (size_t i = 0; i < results.size(); ++i) {
+            switch (results[i].Put) {
+            case TPut::Added:
+                ++added;
+                break;
+            case TPut::Replaced:
+                ++replaced;
+                break;
+            case TPut::Kept:
+                ++kept;
+                break;
+            case TPut::Failed:
+                ++failed;
+                errors += Prefixed(
+                    QStringLiteral("%1: not sent, %2: %3")
+                        .arg(EscapedText(files[i]), FaultName(results[i].Fault), EscapedText(results[i].Why)));
+                break;
+            }
         }
     }
     reader.join();

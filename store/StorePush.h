@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <vector>
+
 enum class TPut { Added, Replaced, Kept, Failed };
 
 // A record as the store takes it: its compact text (a NUL as U+FFFD), the exact text when that
@@ -15,9 +17,21 @@ struct TPreparedRecord {
     QString Stored;
     QString Exact; // null unless the record holds a NUL
     QString File;
+    QString RunId;           // as the server reads it: one session, one run id, whatever its spelling
+    QByteArray Measurements; // its measurement rows in COPY's text form
 };
 TPreparedRecord PrepareRecord(const QJsonObject& record, const QString& file);
 TPut PutPrepared(TStoreConnection& connection, const TPreparedRecord& prepared, TStoreFault& fault, QString& why);
+
+struct TPutResult {
+    TPut Put = TPut::Failed;
+    TStoreFault Fault = TStoreFault::None;
+    QString Why;
+};
+// Puts several records in one transaction, each by the same rule as alone. A record the server
+// refuses costs the others nothing: they are put again one by one. A connection lost fails every
+// record not yet committed.
+std::vector<TPutResult> PutBatch(TStoreConnection& connection, const std::vector<TPreparedRecord>& records);
 
 // Puts one record (checked against the record's schema already); file: its name relative to its
 // results folder. On failure, the fault and why.

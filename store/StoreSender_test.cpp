@@ -257,6 +257,67 @@ TEST_F(StoreSender, CloseSendsWhatWaitsWithinItsBound)
     EXPECT_EQ(Stored(), expected);
 }
 
+// The server stopped while a record's transaction is open (its session row written, its tests
+// not yet: a lock the test holds keeps the transaction there): the transaction is lost with the
+// connection, and once the server is back the record arrives once, in its newest state, and the
+// sender goes on with the next.
+TEST_F(StoreSender, ServerStoppedMidTransactionTheRecordArrivesOnceAfter)
+{
+    TStoreSender sender(Dir(), FCluster.Conninfo(), Quick);
+    TReports reports(sender);
+    sender.RecordWritten(Commit(Dir(), 1, Early, QStringLiteral("FAIL")));
+    ASSERT_TRUE(WaitUntil([&] { return reports.Waiting == 0; }));
+
+    TStoreConnection holder;
+    TStoreFault fault = TStoreFault::None;
+    QString why;
+    ASSERT_TRUE(holder.Open(FCluster.Conninfo(), fault, why)) << why.toStdString();
+    ASSERT_TRUE(holder.Exec("BEGIN").Ok());
+    ASSERT_TRUE(holder.Exec("LOCK TABLE session_test IN ACCESS EXCLUSIVE MODE").Ok());
+    sender.RecordWritten(Commit(Dir(), 1, Late));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Query(FCluster.Conninfo(),
+                     "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                     "AND datname = current_database()")
+            == QStringList{QStringLiteral("1")};
+    }));
+    Pause();
+    Resume();
+
+    ASSERT_TRUE(WaitUntil([&] { return reports.Waiting == 0; }));
+    EXPECT_EQ(Stored(), QStringList{QStringLiteral("SN1 PASS 10:09")});
+    EXPECT_EQ(Query(FCluster.Conninfo(), "SELECT count(*) FROM session_test"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Query(FCluster.Conninfo(), "SELECT count(*) FROM test_attempt"), QStringList{QStringLiteral("1")});
+    sender.RecordWritten(Commit(Dir(), 2, Late));
+    ASSERT_TRUE(WaitUntil([&] { return reports.Waiting == 0 && Stored().size() == 2; }));
+    EXPECT_EQ(Stored(), (QStringList{QStringLiteral("SN1 PASS 10:09"), QStringLiteral("SN2 PASS 10:09")}));
+}
+
+// The sender's connection dropped between two sessions (its server process ended, as a server's
+// restart or an administrator does it): the next records still arrive, on a new connection.
+TEST_F(StoreSender, ConnectionDroppedBetweenSessionsTheNextRecordsArrive)
+{
+    TStoreSender sender(Dir(), FCluster.Conninfo(), Quick);
+    TReports reports(sender);
+    for (int i = 0; i < 3; ++i)
+        sender.RecordWritten(Commit(Dir(), i, Late));
+    ASSERT_TRUE(WaitUntil([&] { return reports.Waiting == 0 && Stored().size() == 3; }));
+
+    EXPECT_EQ(Query(FCluster.Conninfo(),
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                    "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                    "AND backend_type = 'client backend'"),
+              QStringList{QStringLiteral("t")});
+    QStringList expected;
+    for (int i = 0; i < 6; ++i) {
+        if (i >= 3)
+            sender.RecordWritten(Commit(Dir(), i, Late));
+        expected << QStringLiteral("SN%1 PASS 10:09").arg(i);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return reports.Waiting == 0 && Stored().size() == 6; }));
+    EXPECT_EQ(Stored(), expected);
+}
+
 // A server that takes the connection and never answers: neither making the sender, nor telling
 // it, nor closing it waits for the connect timeout (30 s here); the record stays in the folder.
 TEST(StoreSenderSilentServer, NeitherStartNorCloseWaitsForIt)

@@ -171,15 +171,37 @@ TEST_F(Store, DbInitTwiceChangesNothingTheSecondTime)
 {
     const TRun first = Records({QStringLiteral("db-init"), FConninfo});
     ASSERT_EQ(first.Status, 0) << first.Errors.toStdString();
-    EXPECT_EQ(first.Errors, QStringLiteral("korvextest-records: schema version 1 created\n"));
+    EXPECT_EQ(first.Errors, QStringLiteral("korvextest-records: schema version 2 created\n"));
     const QStringList tables
         = Query("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'");
     const TRun second = Records({QStringLiteral("db-init"), FConninfo});
     EXPECT_EQ(second.Status, 0);
-    EXPECT_EQ(second.Errors, QStringLiteral("korvextest-records: schema version 1 already there, nothing changed\n"));
+    EXPECT_EQ(second.Errors, QStringLiteral("korvextest-records: schema version 2 already there, nothing changed\n"));
     EXPECT_EQ(Query("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'"),
               tables);
-    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("2")});
+}
+
+// A database made by the first version: db-init brings it up, and records go in by the new way.
+TEST_F(Store, DbInitBringsTheFirstVersionUp)
+{
+    QFile first(QStringLiteral(KORVEX_SOURCE_DIR "/store/sql/001-initial.sql"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    QString why;
+    ASSERT_TRUE(TPgTestCluster::Shared().Admin(
+        FDatabase,
+        QStringLiteral("SET ROLE korvex; CREATE TABLE korvex_schema (version integer PRIMARY KEY,"
+                       " applied timestamptz NOT NULL DEFAULT now()); %1; INSERT INTO korvex_schema VALUES (1);")
+            .arg(QString::fromUtf8(first.readAll())),
+        why))
+        << why.toStdString();
+    const TRun init = Records({QStringLiteral("db-init"), FConninfo});
+    ASSERT_EQ(init.Status, 0) << init.Errors.toStdString();
+    EXPECT_EQ(init.Errors, QStringLiteral("korvextest-records: schema version 1 brought up to 2\n"));
+    WriteRecords(FFolder.path(), ThreeBoards);
+    const TRun push = Push(FFolder.path());
+    EXPECT_EQ(push.Status, 0) << push.Errors.toStdString();
+    EXPECT_EQ(Query("SELECT count(*) FROM measurement"), QStringList{QStringLiteral("9")});
 }
 
 TEST_F(Store, PushTwiceKeepsOneRowPerSession)
@@ -209,6 +231,34 @@ TEST_F(Store, PushTwiceKeepsOneRowPerSession)
               "|| ' ' || outcome FROM measurement m JOIN board_session s USING (run_id) "
               "WHERE serial = 'SN1' AND panel = 1 ORDER BY attempt"),
         (QStringList{QStringLiteral("Ch 0 gnd 0.5 V -0.01 - FAIL"), QStringLiteral("Ch 0 gnd 0.001 V -0.01 - PASS")}));
+}
+
+// A record the server refuses (here by a rule of the database's own) among others pushed in one
+// go: it alone stays out, said with its file; the others go in whole.
+TEST_F(Store, ARefusedRecordCostsTheOthersNothing)
+{
+    Init();
+    QString why;
+    ASSERT_TRUE(TPgTestCluster::Shared().Admin(
+        FDatabase,
+        QStringLiteral("CREATE FUNCTION refuse_sn2() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                       " IF NEW.serial = 'SN2' THEN RAISE EXCEPTION 'no SN2 here'; END IF; RETURN NEW; END; $$;"
+                       " CREATE TRIGGER refuse_sn2 BEFORE INSERT ON board_session FOR EACH ROW"
+                       " EXECUTE FUNCTION refuse_sn2();"),
+        why))
+        << why.toStdString();
+    WriteRecords(FFolder.path(), ThreeBoards);
+    const TRun push = Push(FFolder.path());
+    EXPECT_EQ(push.Status, 1);
+    EXPECT_TRUE(push.Errors.contains(QStringLiteral("2026-12-17/b.json: not sent, refused:")))
+        << push.Errors.toStdString();
+    EXPECT_TRUE(push.Errors.contains(QStringLiteral("no SN2 here"))) << push.Errors.toStdString();
+    EXPECT_TRUE(push.Errors.contains(QStringLiteral("2 sent (2 new, 0 replacing an older state), 0 already there")))
+        << push.Errors.toStdString();
+    EXPECT_EQ(Query("SELECT coalesce(serial, '<none>') FROM board_session ORDER BY start_time"),
+              (QStringList{QStringLiteral("SN1"), QStringLiteral("<none>")}));
+    EXPECT_EQ(Query("SELECT count(*) FROM test_attempt"), QStringList{QStringLiteral("6")});
+    EXPECT_EQ(Query("SELECT count(*) FROM measurement"), QStringList{QStringLiteral("6")});
 }
 
 // One session pushed twice in two states, in either order: the later lastUpdate stays.
@@ -364,12 +414,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"NoSchema", "schema",
                    "the database holds no KorvexTest schema (korvextest-records db-init makes it)",
                    [](StoreFaults& t) { return t.Conninfo(); }},
-        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 2, this program version 1",
+        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 3, this program version 2",
                    [](StoreFaults& t) {
                        t.InitSchema();
                        QString why;
                        EXPECT_TRUE(TPgTestCluster::Shared().Admin(
-                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (2);"), why))
+                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (3);"), why))
                            << why.toStdString();
                        return t.Conninfo();
                    }},
@@ -413,7 +463,7 @@ TEST_F(Store, HostileTextIsStoredAsText)
         Query("SELECT DISTINCT lines[1] FROM test_attempt JOIN board_session s USING (run_id) WHERE s.start_time = "
               "'2026-12-17T11:00:00Z'"),
         QStringList{QString(line).replace(QChar(0), fffd)});
-    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("2")});
     // The summary of the store shows what the folder's shows, the NUL among it.
     EXPECT_EQ(Records({QStringLiteral("--db"), FConninfo}).Output, Records({FFolder.path()}).Output);
 }
