@@ -367,6 +367,11 @@ QString BoardPageHtml(const TReportSession& s)
 
 TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, const QString& out)
 {
+    return WriteReportSite(FolderRecords(dir), filter, out);
+}
+
+TReportWritten WriteReportSite(const TRecordSource& source, const TReportFilter& filter, const QString& out)
+{
     TReportWritten written;
     if (!QDir().mkpath(out + QStringLiteral("/boards"))) {
         written.Error = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(out));
@@ -422,7 +427,9 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
         }
         byRun[key] = std::move(kept);
     };
-    ReadEachRecord(dir, filter, written.Warnings, visit, makePage);
+    QString readError;
+    if (!ReadEachRecord(source, filter, written.Warnings, visit, makePage, readError) && written.Error.isEmpty())
+        written.Error = readError;
     if (!written.Error.isEmpty())
         return written;
     std::vector<TKept*> order;
