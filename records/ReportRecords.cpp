@@ -1,9 +1,9 @@
 #include "ReportRecords.h"
 
+#include "RecordHash.h"
 #include "RecordReader.h"
 #include "station/TestOutcome.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -84,7 +84,7 @@ void SessionFromRecord(const QJsonObject& record, const QString& shown, const QB
 {
     session = {};
     session.Shown = shown;
-    session.Sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    session.Sha256 = Sha256Hex(bytes);
     const auto text = [](const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); };
     session.RunId = text(record, "runId");
     const QJsonObject software = record.value(QStringLiteral("software")).toObject();

@@ -25,6 +25,8 @@ const QString Style = QStringLiteral(
     "th { background: #eee; }\n"
     "svg { max-width: 100%; height: auto; }\n"
     "svg.strip { width: 30mm; }\n"
+    ".strip .a { stroke: #bbb; } .strip .b { fill: #d7ecd9; } .strip .l { stroke: #555; }\n"
+    ".strip circle { fill: #000; } .strip circle.f { fill: #c62828; }\n"
     ".banner { padding: 6px 10px; font-size: 20pt; font-weight: bold; color: #fff; }\n"
     ".PASS { background: #1a7f37; } .FAIL { background: #c62828; } .other { background: #666; }\n"
     "td.PASS, td.FAIL, td.other { color: #fff; }\n"
