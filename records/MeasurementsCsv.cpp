@@ -3,6 +3,7 @@
 #include "RecordSummary.h"
 #include "station/TestOutcome.h"
 
+#include <QTemporaryFile>
 #include <QtNumeric>
 
 #include <algorithm>
@@ -51,25 +52,40 @@ bool WriteMeasurementsCsv(const TRecordSource& source, const TReportFilter& filt
                        QStringLiteral("name"), QStringLiteral("value"), QStringLiteral("unit"), QStringLiteral("low"),
                        QStringLiteral("high"), QStringLiteral("outcome"), QStringLiteral("time")})
                   .toUtf8());
-    // Each record read once: its rows are made on the reading threads and kept compressed (a
-    // tenth of their size) until every session is known, its latest state and its place by start.
+    // Each record read once: its rows are made on the reading threads and spooled to a temporary
+    // file until every session is known, its latest state and its place by start; memory holds
+    // a few figures a session.
+    QTemporaryFile spool;
+    if (!spool.open()) {
+        error = QStringLiteral("cannot make a temporary file: %1").arg(spool.errorString());
+        return false;
+    }
     struct TKept {
         QString Start;
         QString Shown;
         QString LastUpdate;
-        QByteArray Rows;
+        qint64 Offset = 0;
+        qint64 Size = 0;
     };
     std::map<QString, TKept> byRun;
-    const auto rows = [](const TReportSession& s) { return qCompress(Rows(s), 1); };
+    qint64 spooled = 0;
+    bool spoolFailed = false;
+    const auto rows = [](const TReportSession& s) { return Rows(s); };
     const auto visit = [&](const TReportSession& s, const QByteArray& made) {
         const QString key = s.RunId.isEmpty() ? s.Shown : s.RunId;
         const auto found = byRun.find(key);
         if (found != byRun.end() && found->second.LastUpdate >= s.LastUpdate)
             return;
-        byRun[key] = {s.Start, s.Shown, s.LastUpdate, made};
+        spoolFailed = spoolFailed || spool.write(made) != made.size();
+        byRun[key] = {s.Start, s.Shown, s.LastUpdate, spooled, made.size()};
+        spooled += made.size();
     };
     if (!ReadEachRecord(source, filter, warnings, visit, rows, error))
         return false;
+    if (spoolFailed || !spool.flush()) {
+        error = QStringLiteral("cannot write a temporary file: %1").arg(spool.errorString());
+        return false;
+    }
     std::vector<const TKept*> order;
     order.reserve(byRun.size());
     for (const auto& [key, kept] : byRun)
@@ -77,7 +93,12 @@ bool WriteMeasurementsCsv(const TRecordSource& source, const TReportFilter& filt
     std::stable_sort(order.begin(), order.end(), [](const TKept* a, const TKept* b) {
         return std::tie(a->Start, a->Shown) < std::tie(b->Start, b->Shown);
     });
-    for (const TKept* kept : order)
-        out.write(qUncompress(kept->Rows));
+    for (const TKept* kept : order) {
+        if (!spool.seek(kept->Offset)) {
+            error = QStringLiteral("cannot read a temporary file: %1").arg(spool.errorString());
+            return false;
+        }
+        out.write(spool.read(kept->Size));
+    }
     return true;
 }
