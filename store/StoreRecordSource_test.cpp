@@ -61,7 +61,8 @@ protected:
         ASSERT_EQ(StoreCommand({QStringLiteral("db-init"), FConninfo}, output, errors), 0) << errors.toStdString();
         // Two days, two stations, two models; a failure retested; a serial not known; a line
         // holding a NUL (the store keeps that record's exact text); a serial with markup; a
-        // session renamed when its serial became known, its earlier file left behind.
+        // session renamed when its serial became known, its earlier file left behind (and read
+        // first: its rows give way to the later state's).
         Write(QStringLiteral("2026-03-01/a.json"),
               Board("run-a", "SN1", "2026-03-01T08:00:00.000Z", "PASS",
                     {Attempt("2026-03-01T08:00:02.000Z", "PASS",
@@ -77,14 +78,16 @@ protected:
               Board("run-c", "", "2026-03-02T10:00:00.000Z", "FAIL",
                     {Attempt("2026-03-02T10:00:02.000Z", "FAIL", {Figure("channel 0", 0.02, false)})}, "bench-1",
                     "KX-16"));
-        TBuiltRecord early = Board("run-d", "", "2026-03-02T11:00:00.000Z", "FAIL", {});
+        TBuiltRecord early
+            = Board("run-d", "", "2026-03-02T11:00:00.000Z", "FAIL",
+                    {Attempt("2026-03-02T11:00:01.000Z", "RUNNING", {Figure("channel 0", 0.003, true)})});
         early.LastUpdate = QStringLiteral("2026-03-02T11:00:01.000Z");
         early.Complete = false;
-        Write(QStringLiteral("2026-03-02/d-host.json"), early);
+        Write(QStringLiteral("2026-03-02/d1-host.json"), early);
         TBuiltRecord late = Board("run-d", "SN4", "2026-03-02T11:00:00.000Z", "PASS",
                                   {Attempt("2026-03-02T11:00:02.000Z", "PASS", {Figure("channel 0", 1e-05, true)})});
         late.LastUpdate = QStringLiteral("2026-03-02T11:05:00.000Z");
-        Write(QStringLiteral("2026-03-02/d-SN4.json"), late);
+        Write(QStringLiteral("2026-03-02/d2-SN4.json"), late);
         ASSERT_EQ(StoreCommand({QStringLiteral("push"), FDir, QStringLiteral("--db"), FConninfo}, output, errors), 0)
             << errors.toStdString();
     }
@@ -196,7 +199,7 @@ TEST_F(StoreReport, RowsThatAreNoRecordAreNamedAndSkipped)
         << why.toStdString();
     const QStringList skipped{
         QStringLiteral("korvextest-records: 2026-03-01/a.json in the database: skipped, not JSON: unterminated string"),
-        QStringLiteral("korvextest-records: 2026-03-02/d-SN4.json in the database: skipped, not a KorvexTest record")};
+        QStringLiteral("korvextest-records: 2026-03-02/d2-SN4.json in the database: skipped, not a KorvexTest record")};
     const QString out = FTemp.path() + QStringLiteral("/site");
     const TRun report
         = Run({QStringLiteral("report"), QStringLiteral("--db"), FConninfo, QStringLiteral("--out"), out});
@@ -205,7 +208,7 @@ TEST_F(StoreReport, RowsThatAreNoRecordAreNamedAndSkipped)
     EXPECT_EQ(Site(out).size(), 3u);
     QFile index(out + QStringLiteral("/index.html"));
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(index.readAll().contains("2026-03-02/d-SN4.json in the database: skipped"));
+    EXPECT_TRUE(index.readAll().contains("2026-03-02/d2-SN4.json in the database: skipped"));
     const TRun csv = Run({QStringLiteral("measurements"), QStringLiteral("--db"), FConninfo, QStringLiteral("--csv")});
     EXPECT_EQ(csv.Status, 0);
     EXPECT_EQ(csv.Errors.split(u'\n', Qt::SkipEmptyParts), skipped);
