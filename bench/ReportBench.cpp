@@ -24,6 +24,7 @@ namespace {
 
 struct TChild {
     double Seconds = 0;
+    double CpuSeconds = 0; // user and system: the machine's other load shows in Seconds alone
     double PeakMb = 0;
     int Status = -1;
 };
@@ -54,6 +55,8 @@ TChild RunChild(const QString& program, const QStringList& arguments)
     wait4(pid, &status, 0, &usage);
     child.Seconds = timer.nsecsElapsed() / 1e9;
     child.PeakMb = usage.ru_maxrss / 1024.0;
+    child.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     child.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return child;
 }
@@ -86,11 +89,12 @@ int main(int argc, char** argv)
         const TChild csv = RunChild(records, {QStringLiteral("measurements"), dir, QStringLiteral("--csv")});
         const qint64 index = QFileInfo(temp.path() + QStringLiteral("/site/index.html")).size();
         std::printf("\n%d sessions (%.0f MB of records):\n", n, bytes / 1e6);
-        std::printf("  report:       %6.2f s, peak %6.1f MB, index.html %.1f MB (exit %d)\n", report.Seconds,
-                    report.PeakMb, index / 1e6, report.Status);
-        std::printf("  summary:      %6.2f s, peak %6.1f MB (exit %d)\n", summary.Seconds, summary.PeakMb,
-                    summary.Status);
-        std::printf("  measurements: %6.2f s, peak %6.1f MB (exit %d)\n", csv.Seconds, csv.PeakMb, csv.Status);
+        std::printf("  report:       %6.2f s (cpu %6.2f s), peak %6.1f MB, index.html %.1f MB (exit %d)\n",
+                    report.Seconds, report.CpuSeconds, report.PeakMb, index / 1e6, report.Status);
+        std::printf("  summary:      %6.2f s (cpu %6.2f s), peak %6.1f MB (exit %d)\n", summary.Seconds,
+                    summary.CpuSeconds, summary.PeakMb, summary.Status);
+        std::printf("  measurements: %6.2f s (cpu %6.2f s), peak %6.1f MB (exit %d)\n", csv.Seconds, csv.CpuSeconds,
+                    csv.PeakMb, csv.Status);
         if (n == 10000) {
             std::printf("  target: report at most 30 s: %s\n", Met(report.Seconds <= 30));
             std::printf("  target: report at most 500 MB: %s\n", Met(report.PeakMb <= 500));

@@ -130,17 +130,39 @@ bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& f
         file.Bytes += f.read(MaxRecordFileBytes + 1 - file.Bytes.size());
     if (file.Bytes.size() > MaxRecordFileBytes)
         return skip(QStringLiteral("larger than any record (%1 MiB)").arg(MaxRecordFileBytes / (1024 * 1024)));
+    QString why;
+    if (!CheckRecordBytes(file.Bytes, file.Record, why))
+        return skip(why);
+    return true;
+}
+
+bool CheckRecordBytes(const QByteArray& bytes, QJsonObject& record, QString& why)
+{
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.Bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        return skip(QStringLiteral("not JSON: %1").arg(error.errorString()));
-    file.Record = document.object();
-    if (!document.isObject()
-        || file.Record.value(QStringLiteral("schema")).toString() != QLatin1String(RecordSchemaName))
-        return skip(QStringLiteral("not a KorvexTest record"));
-    const QStringList faults = RecordSchema().Faults(file.Record);
-    if (!faults.isEmpty())
-        return skip(QStringLiteral("not as the record's schema has it: %1").arg(EscapedText(faults.front())));
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        why = QStringLiteral("not JSON: %1").arg(error.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        why = QStringLiteral("not a KorvexTest record");
+        return false;
+    }
+    record = document.object();
+    return CheckRecordObject(record, why);
+}
+
+bool CheckRecordObject(const QJsonObject& record, QString& why)
+{
+    if (record.value(QStringLiteral("schema")).toString() != QLatin1String(RecordSchemaName)) {
+        why = QStringLiteral("not a KorvexTest record");
+        return false;
+    }
+    const QStringList faults = RecordSchema().Faults(record);
+    if (!faults.isEmpty()) {
+        why = QStringLiteral("not as the record's schema has it: %1").arg(EscapedText(faults.front()));
+        return false;
+    }
     return true;
 }
 
@@ -148,8 +170,20 @@ void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::fun
                        const std::function<void(TRecordFile&)>& prepare)
 {
     const QStringList names = RecordFileNames(dir, warnings);
-    // Reading, parsing and checking a record is the cost of every view of a large folder: each
-    // batch of files is read on every core, then visited here in the order of their names.
+    ForEachRecordOf(
+        names.size(),
+        [&](qsizetype i, TRecordFile& file, QString& warning) {
+            return ReadRecordFile(dir + u'/' + names[i], names[i], file, warning);
+        },
+        warnings, visit, prepare);
+}
+
+void ForEachRecordOf(qsizetype count, const std::function<bool(qsizetype, TRecordFile&, QString&)>& read,
+                     QStringList& warnings, const std::function<void(const TRecordFile&)>& visit,
+                     const std::function<void(TRecordFile&)>& prepare)
+{
+    // Reading, parsing and checking a record is the cost of every view of many records: each batch
+    // is read on every core, then visited here in order.
     const int threads = std::max(1, QThread::idealThreadCount());
     const qsizetype batch = qsizetype(threads) * 16;
     struct TSlot {
@@ -157,26 +191,25 @@ void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::fun
         QString Warning;
         bool Read = false;
     };
-    std::vector<TSlot> readFiles(size_t(std::min(batch, names.size())));
-    for (qsizetype first = 0; first < names.size(); first += batch) {
-        const qsizetype count = std::min(batch, names.size() - first);
+    std::vector<TSlot> readFiles(size_t(std::min(batch, count)));
+    for (qsizetype first = 0; first < count; first += batch) {
+        const qsizetype size = std::min(batch, count - first);
         std::atomic<qsizetype> next{0};
         const auto work = [&] {
-            for (qsizetype i = next++; i < count; i = next++) {
+            for (qsizetype i = next++; i < size; i = next++) {
                 TSlot& slot = readFiles[size_t(i)];
-                const QString& relative = names[first + i];
-                slot.Read = ReadRecordFile(dir + u'/' + relative, relative, slot.File, slot.Warning);
+                slot.Read = read(first + i, slot.File, slot.Warning);
                 if (slot.Read && prepare)
                     prepare(slot.File);
             }
         };
         std::vector<std::thread> workers;
-        for (int t = 1; t < threads && t < count; ++t)
+        for (int t = 1; t < threads && t < size; ++t)
             workers.emplace_back(work);
         work();
         for (std::thread& worker : workers)
             worker.join();
-        for (qsizetype i = 0; i < count; ++i) {
+        for (qsizetype i = 0; i < size; ++i) {
             TSlot& slot = readFiles[size_t(i)];
             if (slot.Read)
                 visit(slot.File);

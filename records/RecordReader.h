@@ -34,8 +34,20 @@ struct TRecordFile {
 // larger than MaxRecordFileBytes, not JSON, or not a record the schema allows.
 bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& file, QString& warning);
 
+// bytes as a record: false, and why (the words after «skipped, »), when they are not JSON or not
+// a record the schema allows.
+bool CheckRecordBytes(const QByteArray& bytes, QJsonObject& record, QString& why);
+// The object as a record: the same check without the parsing.
+bool CheckRecordObject(const QJsonObject& record, QString& why);
+
 // Each record under dir, in the order of RecordFileNames; the rest add to warnings. The files are
 // read on every core; prepare, when given, runs there too for each record (it must touch nothing
 // shared), visit on the caller's thread.
 void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::function<void(const TRecordFile&)>& visit,
                        const std::function<void(TRecordFile&)>& prepare = {});
+
+// count records from anywhere, as ForEachRecordFile reads a folder's: read(i, file, warning) fills
+// the i-th (Shown, Bytes, Record, checked) or says why not, on every core; visit in order.
+void ForEachRecordOf(qsizetype count, const std::function<bool(qsizetype, TRecordFile&, QString&)>& read,
+                     QStringList& warnings, const std::function<void(const TRecordFile&)>& visit,
+                     const std::function<void(TRecordFile&)>& prepare = {});

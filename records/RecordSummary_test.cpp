@@ -536,9 +536,10 @@ TEST(RecordsCommandHelp, ListsEveryForm)
     ASSERT_EQ(RecordsCommand({QStringLiteral("--help")}, output, errors), 0);
     EXPECT_EQ(errors, QString());
     for (const char* form :
-         {"korvextest-records DIR [--csv [--yield]]", "korvextest-records measurements DIR --csv [FILTERS]",
-          "korvextest-records report DIR --out FOLDER [--pdf] [FILTERS]", "korvextest-records --help", "--csv --yield",
-          "--since DAY|TIME", "--until DAY|TIME", "--model MODEL", "--station HOST", "--pdf prints"})
+         {"korvextest-records DIR [--csv [--yield]]",
+          "korvextest-records measurements (DIR | --db CONNINFO) --csv [FILTERS]",
+          "korvextest-records report (DIR | --db CONNINFO) --out FOLDER [--pdf] [FILTERS]", "korvextest-records --help",
+          "--csv --yield", "--since DAY|TIME", "--until DAY|TIME", "--model MODEL", "--station HOST", "--pdf prints"})
         EXPECT_TRUE(output.contains(QLatin1String(form))) << form << "\n" << output.toStdString();
 }
 

@@ -21,7 +21,8 @@ int main(int argc, char** argv)
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly))
             return 1;
-        status = ReportCommand(arguments, out, errors);
+        status = IsStoreReportCommand(arguments) ? StoreReportCommand(arguments, out, errors)
+                                                 : ReportCommand(arguments, out, errors);
     } else if (IsStoreCommand(arguments)) {
         status = StoreCommand(arguments, output, errors);
     } else {

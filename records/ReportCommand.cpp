@@ -21,10 +21,14 @@ const QString Explained
                      "  per board session under boards/; --pdf prints each board page to a PDF beside it (needs\n"
                      "  chromium).\n"
                      "FILTERS: --since DAY|TIME  --until DAY|TIME  --model MODEL  --station HOST\n"
-                     "  (DAY is yyyy-MM-dd, TIME ISO-8601 UTC; --until DAY includes the whole day)\n");
+                     "  (DAY is yyyy-MM-dd, TIME ISO-8601 UTC; --until DAY includes the whole day)\n"
+                     "--db CONNINFO reads the line's store in place of a folder (a libpq connection string or URI\n"
+                     "  without a password); a board page's SHA-256 is that of the record as the station wrote its\n"
+                     "  file, the same from either.\n");
 
-const QStringList Forms{QStringLiteral("korvextest-records measurements DIR --csv [FILTERS]"),
-                        QStringLiteral("korvextest-records report DIR --out FOLDER [--pdf] [FILTERS]")};
+const QStringList Forms{
+    QStringLiteral("korvextest-records measurements (DIR | --db CONNINFO) --csv [FILTERS]"),
+    QStringLiteral("korvextest-records report (DIR | --db CONNINFO) --out FOLDER [--pdf] [FILTERS]")};
 
 const QString Usage = QStringLiteral("Usage: ") + Forms.join(QStringLiteral("\n       ")) + u'\n' + Explained;
 
@@ -81,11 +85,11 @@ bool IsReportCommand(const QStringList& arguments)
     return !arguments.isEmpty() && (arguments.front() == u"measurements" || arguments.front() == u"report");
 }
 
-int ReportCommand(const QStringList& arguments, QIODevice& output, QString& errors)
+int ReportCommand(const QStringList& arguments, QIODevice& output, QString& errors, const TStoreOpener& openStore)
 {
     const bool report = arguments.value(0) == u"report";
-    QString dir, out;
-    bool csv = false, pdf = false;
+    QString dir, out, conninfo;
+    bool csv = false, pdf = false, haveDb = false;
     TReportFilter filter;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -94,6 +98,7 @@ int ReportCommand(const QStringList& arguments, QIODevice& output, QString& erro
             : a == u"--until"          ? &filter.Until
             : a == u"--model"          ? &filter.Model
             : a == u"--station"        ? &filter.Station
+            : a == u"--db"             ? &conninfo
                                        : nullptr;
         if (a == u"--help" || a == u"-h") {
             output.write(Usage.toUtf8());
@@ -105,6 +110,7 @@ int ReportCommand(const QStringList& arguments, QIODevice& output, QString& erro
                 return 2;
             }
             *value = arguments[++i];
+            haveDb = haveDb || value == &conninfo;
         } else if (a == u"--csv" && !report) {
             csv = true;
         } else if (a == u"--pdf" && report) {
@@ -116,7 +122,10 @@ int ReportCommand(const QStringList& arguments, QIODevice& output, QString& erro
             dir = a;
         }
     }
-    QString missing = dir.isEmpty() ? QStringLiteral("no folder given") : QString();
+    QString missing = dir.isEmpty() && !haveDb ? QStringLiteral("no folder given")
+        : !dir.isEmpty() && haveDb             ? QStringLiteral("a folder or --db, not both")
+        : haveDb && !openStore                 ? QStringLiteral("--db is not available in this program")
+                                               : QString();
     if (missing.isEmpty() && report && out.isEmpty())
         missing = QStringLiteral("report needs --out FOLDER");
     if (missing.isEmpty() && !report && !csv)
@@ -128,15 +137,26 @@ int ReportCommand(const QStringList& arguments, QIODevice& output, QString& erro
         errors = QStringLiteral("korvextest-records: %1\n").arg(missing) + Usage;
         return 2;
     }
-    const QFileInfo folder(dir);
-    if (!folder.isDir() || !folder.isReadable() || !QDir(dir).exists()) {
-        errors = QStringLiteral("korvextest-records: cannot read the folder %1\n").arg(QDir::toNativeSeparators(dir));
-        return 1;
+    TRecordSource source;
+    if (haveDb) {
+        QString why;
+        if (!openStore(conninfo, filter, source, why)) {
+            errors = QStringLiteral("korvextest-records: %1\n").arg(why);
+            return 1;
+        }
+    } else {
+        const QFileInfo folder(dir);
+        if (!folder.isDir() || !folder.isReadable() || !QDir(dir).exists()) {
+            errors
+                = QStringLiteral("korvextest-records: cannot read the folder %1\n").arg(QDir::toNativeSeparators(dir));
+            return 1;
+        }
+        source = FolderRecords(dir);
     }
     QStringList warnings;
     int status = 0;
     if (report) {
-        const TReportWritten written = WriteReportSite(dir, filter, out);
+        const TReportWritten written = WriteReportSite(source, filter, out);
         warnings = written.Warnings;
         if (!written.Error.isEmpty()) {
             errors += QStringLiteral("korvextest-records: %1\n").arg(written.Error);
@@ -145,9 +165,11 @@ int ReportCommand(const QStringList& arguments, QIODevice& output, QString& erro
             status = 1;
         }
     } else {
-        const TReportFolder records = IndexRecords(dir, filter);
-        warnings = records.Warnings;
-        WriteMeasurementsCsv(records, output, warnings);
+        QString error;
+        if (!WriteMeasurementsCsv(source, filter, output, warnings, error)) {
+            errors += QStringLiteral("korvextest-records: %1\n").arg(error);
+            status = 1;
+        }
     }
     QString named;
     for (const QString& warning : warnings)

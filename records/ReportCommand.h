@@ -1,6 +1,8 @@
-// korvextest-records measurements DIR --csv, and korvextest-records report DIR --out FOLDER: the
-// command's subcommands that read every measurement. QtCore only.
+// korvextest-records measurements (DIR | --db CONNINFO) --csv, and korvextest-records report (DIR |
+// --db CONNINFO) --out FOLDER: the command's subcommands that read every measurement. QtCore only.
 #pragma once
+
+#include "ReportRecords.h"
 
 #include <QIODevice>
 #include <QString>
@@ -14,6 +16,12 @@ QString ReportUsageExplained();
 // True when the arguments (after the program's name) name one of these subcommands.
 bool IsReportCommand(const QStringList& arguments);
 
-// Exit status 0, 1 when the folder cannot be read or the site not written, 2 for a command line it
-// does not take. The CSV goes to output; messages and the names of skipped files to errors.
-int ReportCommand(const QStringList& arguments, QIODevice& output, QString& errors);
+// The line's store as the source of the records, for --db CONNINFO (the store's part of the
+// program gives it): false and the line that says why when the store cannot be used.
+using TStoreOpener
+    = std::function<bool(const QString& conninfo, const TReportFilter& filter, TRecordSource& source, QString& why)>;
+
+// Exit status 0, 1 when the folder or the store cannot be read or the site not written, 2 for a
+// command line it does not take (--db without openStore among them). The CSV goes to output;
+// messages and the names of skipped records to errors.
+int ReportCommand(const QStringList& arguments, QIODevice& output, QString& errors, const TStoreOpener& openStore = {});

@@ -1,9 +1,9 @@
 #include "ReportRecords.h"
 
+#include "RecordHash.h"
 #include "RecordReader.h"
 #include "station/TestOutcome.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -84,7 +84,7 @@ void SessionFromRecord(const QJsonObject& record, const QString& shown, const QB
 {
     session = {};
     session.Shown = shown;
-    session.Sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    session.Sha256 = Sha256Hex(bytes);
     const auto text = [](const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); };
     session.RunId = text(record, "runId");
     const QJsonObject software = record.value(QStringLiteral("software")).toObject();
@@ -136,23 +136,34 @@ bool ReadReportSession(const TReportFile& file, TReportSession& session, QString
     return true;
 }
 
-void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
+TRecordSource FolderRecords(const QString& dir)
+{
+    return [dir](QStringList& warnings, const TRecordVisit& visit, const TRecordPrepare& prepare, QString&) {
+        ForEachRecordFile(dir, warnings, visit, prepare);
+        return true;
+    };
+}
+
+bool ReadEachRecord(const TRecordSource& source, const TReportFilter& filter, QStringList& warnings,
                     const std::function<void(const TReportSession&, const QByteArray& page)>& visit,
-                    const std::function<QByteArray(const TReportSession&)>& page)
+                    const std::function<QByteArray(const TReportSession&)>& page, QString& error)
 {
     if (!page) {
         TReportSession session;
-        ForEachRecordFile(dir, warnings, [&](const TRecordFile& file) {
-            if (!Passes(filter, file.Record))
-                return;
-            SessionFromRecord(file.Record, file.Shown, file.Bytes, session);
-            visit(session, {});
-        });
-        return;
+        return source(
+            warnings,
+            [&](const TRecordFile& file) {
+                if (!Passes(filter, file.Record))
+                    return;
+                SessionFromRecord(file.Record, file.Shown, file.Bytes, session);
+                visit(session, {});
+            },
+            {}, error);
     }
-    // The sessions the reading threads made, by file, until this thread visits them: a batch at most.
+    // The sessions the reading threads made, by the slot they were read into (two stations' files
+    // may share a name), until this thread visits them: a batch at most.
     QMutex madeLock; // guards made
-    QHash<QString, TReportSession> made;
+    QHash<const TRecordFile*, TReportSession> made;
     const auto prepare = [&](TRecordFile& file) {
         if (!Passes(filter, file.Record))
             return;
@@ -161,15 +172,15 @@ void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList
         file.Prepared = page(session);
         session.Sha256.clear();
         const QMutexLocker locker(&madeLock);
-        made.insert(file.Shown, std::move(session));
+        made.insert(&file, std::move(session));
     };
-    ForEachRecordFile(
-        dir, warnings,
+    return source(
+        warnings,
         [&](const TRecordFile& file) {
             TReportSession session;
             {
                 const QMutexLocker locker(&madeLock);
-                const auto found = made.find(file.Shown);
+                const auto found = made.find(&file);
                 if (found == made.end())
                     return;
                 session = std::move(*found);
@@ -177,7 +188,7 @@ void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList
             }
             visit(session, file.Prepared);
         },
-        prepare);
+        prepare, error);
 }
 
 QString BoardOf(const TReportSession& session)

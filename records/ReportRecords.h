@@ -2,6 +2,8 @@
 // order of start, filtered), and one session read in full. QtCore only.
 #pragma once
 
+#include "RecordReader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -79,14 +81,25 @@ TReportFolder IndexRecords(const QString& dir, const TReportFilter& filter);
 // record now.
 bool ReadReportSession(const TReportFile& file, TReportSession& session, QString& why);
 
-// Every record under dir that passes the filter, each file read once, in the order of their names;
-// a session written twice (renamed) is visited twice, its LastUpdate telling which is later. Files
-// that are no record add to warnings. page, when given, makes each session's page on the reading
-// threads (from the session with its SHA-256); visit gets it beside the session, whose Sha256 is
-// then left empty.
-void ReadEachRecord(const QString& dir, const TReportFilter& filter, QStringList& warnings,
+// Where the reports read their records: a results folder, or the line's store. It visits each
+// record as ForEachRecordFile does (prepare on the reading threads, visit on the caller's), the
+// rest adding to warnings; false and the reason in error when the records could not all be read.
+using TRecordVisit = std::function<void(const TRecordFile&)>;
+using TRecordPrepare = std::function<void(TRecordFile&)>;
+using TRecordSource = std::function<bool(QStringList& warnings, const TRecordVisit& visit,
+                                         const TRecordPrepare& prepare, QString& error)>;
+
+// The records under dir.
+TRecordSource FolderRecords(const QString& dir);
+
+// Every record of the source that passes the filter, each read once, in the source's order; a
+// session written twice (renamed) is visited twice, its LastUpdate telling which is later. What is
+// no record adds to warnings. page, when given, makes each session's page on the reading threads
+// (from the session with its SHA-256); visit gets it beside the session, whose Sha256 is then left
+// empty. False and error as the source's.
+bool ReadEachRecord(const TRecordSource& source, const TReportFilter& filter, QStringList& warnings,
                     const std::function<void(const TReportSession&, const QByteArray& page)>& visit,
-                    const std::function<QByteArray(const TReportSession&)>& page = {});
+                    const std::function<QByteArray(const TReportSession&)>& page, QString& error);
 
 // A board: its serial, else its host.
 QString BoardOf(const TReportSession& session);

@@ -25,6 +25,8 @@ const QString Style = QStringLiteral(
     "th { background: #eee; }\n"
     "svg { max-width: 100%; height: auto; }\n"
     "svg.strip { width: 30mm; }\n"
+    ".strip .a { stroke: #bbb; } .strip .b { fill: #d7ecd9; } .strip .l { stroke: #555; }\n"
+    ".strip circle { fill: #000; } .strip circle.f { fill: #c62828; }\n"
     ".banner { padding: 6px 10px; font-size: 20pt; font-weight: bold; color: #fff; }\n"
     ".PASS { background: #1a7f37; } .FAIL { background: #c62828; } .other { background: #666; }\n"
     "td.PASS, td.FAIL, td.other { color: #fff; }\n"
@@ -367,6 +369,11 @@ QString BoardPageHtml(const TReportSession& s)
 
 TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, const QString& out)
 {
+    return WriteReportSite(FolderRecords(dir), filter, out);
+}
+
+TReportWritten WriteReportSite(const TRecordSource& source, const TReportFilter& filter, const QString& out)
+{
     TReportWritten written;
     if (!QDir().mkpath(out + QStringLiteral("/boards"))) {
         written.Error = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(out));
@@ -422,7 +429,9 @@ TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, 
         }
         byRun[key] = std::move(kept);
     };
-    ReadEachRecord(dir, filter, written.Warnings, visit, makePage);
+    QString readError;
+    if (!ReadEachRecord(source, filter, written.Warnings, visit, makePage, readError) && written.Error.isEmpty())
+        written.Error = readError;
     if (!written.Error.isEmpty())
         return written;
     std::vector<TKept*> order;

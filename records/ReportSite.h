@@ -13,8 +13,10 @@ struct TReportWritten {
     QString Error;          // the site could not be written: nothing else is reliable
 };
 
-// Writes the sessions of the records under dir that pass the filter into out (made when missing),
+// Writes the sessions of the source's records that pass the filter into out (made when missing),
 // each record read once; a session written twice (renamed) counts once, its latest.
+TReportWritten WriteReportSite(const TRecordSource& source, const TReportFilter& filter, const QString& out);
+// The records under dir.
 TReportWritten WriteReportSite(const QString& dir, const TReportFilter& filter, const QString& out);
 
 // One session's page, as WriteReportSite writes it.

@@ -169,7 +169,12 @@ TEST_F(ReportFolder, CommandLineFaultsAreRefused)
           QStringList{QStringLiteral("report"), Dir, QStringLiteral("--out")},
           QStringList{QStringLiteral("report"), Dir, QStringLiteral("--out"), Out, QStringLiteral("--since"),
                       QStringLiteral("yesterday")},
-          QStringList{QStringLiteral("measurements"), Dir, QStringLiteral("--csv"), QStringLiteral("--pdf")}}) {
+          QStringList{QStringLiteral("measurements"), Dir, QStringLiteral("--csv"), QStringLiteral("--pdf")},
+          // A folder and the store at once, and the store where the program has none.
+          QStringList{QStringLiteral("measurements"), Dir, QStringLiteral("--db"), QStringLiteral("dbname=x"),
+                      QStringLiteral("--csv")},
+          QStringList{QStringLiteral("measurements"), QStringLiteral("--db"), QStringLiteral("dbname=x"),
+                      QStringLiteral("--csv")}}) {
         errors.clear();
         EXPECT_EQ(Run(arguments, output, errors), 2) << arguments.join(u' ').toStdString();
         EXPECT_TRUE(errors.contains(QStringLiteral("Usage:")));

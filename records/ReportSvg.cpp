@@ -114,25 +114,56 @@ QString Figure(double value)
     return qIsFinite(value) ? QString::number(value, 'g', 6) : QString();
 }
 
+namespace {
+
+// A coordinate of a strip to a tenth of its unit (a fortieth of a millimetre printed), as few
+// characters as that takes: a board page holds hundreds of strips.
+void AppendTenths(QString& svg, double v)
+{
+    const long tenths = std::lround(std::clamp(v, 0.0, 120.0) * 10);
+    svg += QString::number(tenths / 10);
+    if (tenths % 10 != 0) {
+        svg += u'.';
+        svg += QChar(u'0' + int(tenths % 10));
+    }
+}
+
+} // namespace
+
 QString StripSvg(double value, double low, double high, bool pass)
 {
     const auto [a, b] = Span({value, low, high}, qQNaN(), qQNaN());
     const double pad = (b - a) * 0.15;
     const double lo = a - pad, hi = b + pad;
     const auto x = [&](double v) { return 4 + (v - lo) / (hi - lo) * 112; };
-    QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"strip\" viewBox=\"0 0 120 14\" "
-                                 "width=\"120\" height=\"14\" role=\"img\" aria-label=\"value within limits\">"
-                                 "<line x1=\"4\" y1=\"7\" x2=\"116\" y2=\"7\" stroke=\"#bbb\"/>");
+    // Drawn by the page's style (.strip's classes): each strip holds its coordinates alone.
+    QString svg;
+    svg.reserve(200);
+    svg += QStringLiteral("<svg class=\"strip\" viewBox=\"0 0 120 14\"><path class=\"a\" d=\"M4 7H116\"/>"
+                          "<path class=\"b\" d=\"M");
     const double bandFrom = qIsFinite(low) ? x(low) : 4;
-    const double bandTo = qIsFinite(high) ? x(high) : 116;
-    svg += QStringLiteral("<rect x=\"%1\" y=\"3\" width=\"%2\" height=\"8\" fill=\"#d7ecd9\"/>")
-               .arg(N(bandFrom), N(std::max(0.0, bandTo - bandFrom)));
-    for (double limit : {low, high})
-        if (qIsFinite(limit))
-            svg += QStringLiteral("<line x1=\"%1\" y1=\"1\" x2=\"%1\" y2=\"13\" stroke=\"#555\"/>").arg(N(x(limit)));
-    if (qIsFinite(value))
-        svg += QStringLiteral("<circle cx=\"%1\" cy=\"7\" r=\"3\" fill=\"%2\"/>")
-                   .arg(N(x(value)), pass ? QStringLiteral("#000") : Red);
+    const double bandTo = qIsFinite(high) ? std::max(bandFrom, x(high)) : 116;
+    AppendTenths(svg, bandFrom);
+    svg += QStringLiteral(" 3H");
+    AppendTenths(svg, bandTo);
+    svg += QStringLiteral("V11H");
+    AppendTenths(svg, bandFrom);
+    svg += QStringLiteral("z\"/>");
+    if (qIsFinite(low) || qIsFinite(high)) {
+        svg += QStringLiteral("<path class=\"l\" d=\"");
+        for (double limit : {low, high})
+            if (qIsFinite(limit)) {
+                svg += u'M';
+                AppendTenths(svg, x(limit));
+                svg += QStringLiteral(" 1V13");
+            }
+        svg += QStringLiteral("\"/>");
+    }
+    if (qIsFinite(value)) {
+        svg += QStringLiteral("<circle cx=\"");
+        AppendTenths(svg, x(value));
+        svg += pass ? QStringLiteral("\" cy=\"7\" r=\"3\"/>") : QStringLiteral("\" cy=\"7\" r=\"3\" class=\"f\"/>");
+    }
     return svg + QStringLiteral("</svg>");
 }
 

@@ -1,6 +1,7 @@
 #include "StoreCommand.h"
 
 #include "StorePush.h"
+#include "StoreRecordSource.h"
 #include "StoreSchema.h"
 #include "StoreSummary.h"
 
@@ -11,13 +12,16 @@ const char StoreUsage[]
     = "Usage: korvextest-records db-init CONNINFO\n"
       "       korvextest-records push DIR --db CONNINFO\n"
       "       korvextest-records --db CONNINFO [--since TIME] [--station NAME] [--csv [--yield]]\n"
+      "       korvextest-records report --db CONNINFO --out FOLDER [--pdf] [FILTERS]\n"
+      "       korvextest-records measurements --db CONNINFO --csv [FILTERS]\n"
       "db-init makes the line's store in a PostgreSQL database, or brings it up to this program's\n"
       "schema version; push sends the records under DIR (each once: a later state replaces an\n"
       "earlier one, never the reverse); --db sums the store up as korvextest-records DIR sums up a\n"
       "folder. CONNINFO is a libpq connection string or URI without a password (the password file,\n"
       "a service file or the environment hold it).\n"
       "  --since TIME    sessions that started at TIME or later (yyyy-MM-dd, or ISO-8601; UTC)\n"
-      "  --station NAME  the sessions of the station with this host name\n";
+      "  --station NAME  the sessions of the station with this host name\n"
+      "report and measurements read the store as they read a folder (korvextest-records report --help).\n";
 
 namespace {
 
@@ -74,6 +78,16 @@ int Summary(const QString& conninfo, const TStoreFilter& filter, bool csv, bool 
 }
 
 } // namespace
+
+bool IsStoreReportCommand(const QStringList& arguments)
+{
+    return IsReportCommand(arguments) && arguments.contains(QStringLiteral("--db"));
+}
+
+int StoreReportCommand(const QStringList& arguments, QIODevice& output, QString& errors)
+{
+    return ReportCommand(arguments, output, errors, OpenStoreRecords);
+}
 
 bool IsStoreCommand(const QStringList& arguments)
 {
