@@ -703,7 +703,7 @@ TEST_F(BarcodeInTheWindow, DiagnosticWritesTwelveLinesIntoTheBarcodeLogButNeverI
 
     // Clicked while a test runs (a test processes events), it does nothing.
     Fake.ClearCalls();
-    Form->TestTable[3].Procedure = [this](TTestContext&, const TBoard&) { Form->Button1Click(); };
+    Form->Station()->Procedure(3) = [this](TTestContext&, const TBoard&) { Form->Button1Click(); };
     Form->TestTable[3].TestButton->setEnabled(true);
     Form->TestTable[3].TestButton->click();
     EXPECT_TRUE(Fake.Calls().empty());

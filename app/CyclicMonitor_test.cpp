@@ -190,7 +190,7 @@ TEST_F(CyclicMonitor, GoWhileATestRunsIsRefused)
 {
     // Should the monitor start after all, each run stops in its first pass rather than hang.
     OnPass = [this](int) { Form->CyclicStopButton->click(); };
-    Form->TestTable[2].Procedure = [this](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(2) = [this](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         Form->CyclicGoButton->setEnabled(true);
         Form->CyclicGoButton->click();
@@ -299,7 +299,7 @@ TEST_F(CyclicMonitor, WhileItRunsNoTestStartsAndItRunsOnUntilStopped)
 
 TEST_F(CyclicMonitor, GoDoesNothingWhileATestRuns)
 {
-    Form->TestTable[3].Procedure = [this](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(3) = [this](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         Form->CyclicGoButton->click(); // the operator, while the test processes events
         EndTest(ctx);

@@ -136,7 +136,6 @@ void TMainForm::BuildLayout()
         entry.DetailButton = details;
         entry.ResultLabel = result;
         entry.ResultMemo = memo;
-        entry.Procedure = design.Procedure ? TTestProcedure(design.Procedure) : TTestProcedure();
         TestTable.push_back(entry);
     }
 

@@ -58,8 +58,8 @@ protected:
     {
         auto order = std::make_shared<std::vector<int>>();
         for (size_t i = 0; i < Form->TestTable.size(); ++i) {
-            TTestProcedure real = withReal ? Form->TestTable[i].Procedure : TTestProcedure();
-            Form->TestTable[i].Procedure = [i, results, order, real](TTestContext& ctx, const TBoard& board) {
+            TTestProcedure real = withReal ? Form->Station()->Procedure(i) : TTestProcedure();
+            Form->Station()->Procedure(i) = [i, results, order, real](TTestContext& ctx, const TBoard& board) {
                 if (real)
                     real(ctx, board);
                 order->push_back(static_cast<int>(i));
@@ -379,8 +379,8 @@ TEST_F(MainWindow, TestAllRunsEveryTestWithoutABoard)
 TEST_F(MainWindow, ClosingTheWindowDuringTestAllStopsAfterTheRunningTest)
 {
     PlayTests(std::vector<TTestState>(12, tsPass));
-    const TTestProcedure first = Form->TestTable[0].Procedure;
-    Form->TestTable[0].Procedure = [this, first](TTestContext& ctx, const TBoard& board) {
+    const TTestProcedure first = Form->Station()->Procedure(0);
+    Form->Station()->Procedure(0) = [this, first](TTestContext& ctx, const TBoard& board) {
         first(ctx, board);
         Form->close();
     };
@@ -478,7 +478,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
         Fake.ClearCalls();
         ConnectTo(QStringLiteral("sim-64"));
         PlayTests(std::vector<TTestState>(12, tsPass));
-        Form->TestTable[1].Procedure = ResetTwice;
+        Form->Station()->Procedure(1) = ResetTwice;
         Fake.On.ADC_Reset = [this](KorvexHandle) {
             Form->DisconnectButton->click();
             return 0u;
@@ -524,7 +524,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
 TEST_F(MainWindow, ATestStoppedByDisconnectLeavesTheNextBoardsPanelAlone)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    Form->TestTable[1].Procedure = ResetTwice;
+    Form->Station()->Procedure(1) = ResetTwice;
     Fake.On.ADC_Reset = [this](KorvexHandle) {
         Form->DisconnectButton->click();
         ConnectTo(QStringLiteral("sim-64"));
@@ -557,7 +557,7 @@ TEST_F(MainWindow, AStopLineSaysWhatTheBoardMayHoldAndStaysWithItsBoard)
     for (const auto& [entry, partly] : cases) {
         SCOPED_TRACE(Form->Run->Titles()[static_cast<int>(entry)].toStdString());
         ConnectTo(QStringLiteral("sim-64"));
-        Form->TestTable[entry].Procedure = ResetTwice;
+        Form->Station()->Procedure(entry) = ResetTwice;
         Fake.On.ADC_Reset = [this](KorvexHandle) {
             Form->DisconnectButton->click();
             return 0u;
@@ -573,7 +573,7 @@ TEST_F(MainWindow, AStopLineSaysWhatTheBoardMayHoldAndStaysWithItsBoard)
     }
     // Lines of a run with no board connected are no board's either.
     PlayTests(std::vector<TTestState>(12, tsFail));
-    Form->TestTable[Barcode].Procedure = [](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(Barcode) = [](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         ctx.Fail(QStringLiteral("Error [1] sending serial number string [SN0099] to device"));
         EndTest(ctx);
@@ -683,7 +683,7 @@ TEST_F(MainWindow, ClosingDuringATestLeavesItsAttemptInterrupted)
         Form = std::make_unique<TMainForm>(Fake.Drv());
         ConnectTo(QStringLiteral("sim-64"));
         PlayTests(std::vector<TTestState>(12, tsPass));
-        Form->TestTable[2].Procedure = [this](TTestContext& ctx, const TBoard&) {
+        Form->Station()->Procedure(2) = [this](TTestContext& ctx, const TBoard&) {
             BeginTest(ctx);
             ctx.Add(QStringLiteral("before the close"));
             Form->close(); // as a SIGTERM closes the station
@@ -762,13 +762,13 @@ TEST_F(MainWindow, EachRunOfATestIsAnAttemptWithItsFiguresAndNotApplicable)
     TMeasurement figure;
     figure.Name = QStringLiteral("channel 3");
     figure.Value = 1.5;
-    Form->TestTable[7].Procedure = [&figure](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(7) = [&figure](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         ctx.Measure(figure);
         NotApplicableExit(ctx, QStringLiteral("no reason to run"));
     };
     Form->TestTable[7].TestButton->click();
-    Form->TestTable[7].Procedure = [](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(7) = [](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         ctx.Fail(QStringLiteral("bad"));
         EndTest(ctx);
@@ -861,7 +861,7 @@ TEST_F(MainWindow, WhileATestRunsOnlyConnectionAndDetailsAreOffered)
         bool Details = false;
     };
     TSeen seen;
-    Form->TestTable[2].Procedure = [this, &seen](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(2) = [this, &seen](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         seen.AnyTestButton = false;
         for (const TTestData& entry : Form->TestTable)
@@ -876,8 +876,8 @@ TEST_F(MainWindow, WhileATestRunsOnlyConnectionAndDetailsAreOffered)
         SCOPED_TRACE(testAll ? "Test All" : "its Test button");
         if (testAll) {
             PlayTests(std::vector<TTestState>(12, tsPass));
-            const TTestProcedure played = Form->TestTable[2].Procedure;
-            Form->TestTable[2].Procedure = [this, &seen, played](TTestContext& ctx, const TBoard& board) {
+            const TTestProcedure played = Form->Station()->Procedure(2);
+            Form->Station()->Procedure(2) = [this, &seen, played](TTestContext& ctx, const TBoard& board) {
                 seen.TestAll = Form->TestAllButton->isEnabled();
                 seen.Go = Form->CyclicGoButton->isEnabled();
                 played(ctx, board);
@@ -1004,7 +1004,7 @@ TEST_F(MainWindow, ExpandedPanelsAndTheRunningTestAreScrolledIntoView)
 
     scroll->verticalScrollBar()->setValue(0);
     bool shownWhileRunning = false;
-    Form->TestTable[10].Procedure = [&](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(10) = [&](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         shownWhileRunning = inView(Form->TestTable[10].TestPanel);
         EndTest(ctx);
@@ -1018,8 +1018,8 @@ TEST_F(MainWindow, TestClicksDuringTestAllStartNothing)
 {
     ConnectTo(QStringLiteral("sim-64"));
     PlayTests(std::vector<TTestState>(12, tsPass));
-    const TTestProcedure third = Form->TestTable[2].Procedure;
-    Form->TestTable[2].Procedure = [this, third](TTestContext& ctx, const TBoard& board) {
+    const TTestProcedure third = Form->Station()->Procedure(2);
+    Form->Station()->Procedure(2) = [this, third](TTestContext& ctx, const TBoard& board) {
         Form->TestTable[7].TestButton->click();
         Form->TestAllButton->click();
         EXPECT_FALSE(Form->RunTest(9));
@@ -1038,7 +1038,7 @@ TEST_F(MainWindow, EachTestButtonRunsTheProcedureItsPanelNames)
     ConnectTo(QStringLiteral("sim-64"));
     // Every panel names its procedure.
     for (size_t i = 0; i < Form->TestTable.size(); ++i)
-        EXPECT_TRUE(static_cast<bool>(Form->TestTable[i].Procedure)) << "entry " << i;
+        EXPECT_TRUE(static_cast<bool>(Form->Station()->Procedure(i))) << "entry " << i;
     PlayTests(std::vector<TTestState>(12, tsFail));
     for (size_t i : {11u, 0u, 5u}) {
         Form->TestTable[i].TestButton->click();

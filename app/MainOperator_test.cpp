@@ -1,5 +1,5 @@
-// The window's side of the seam: a procedure's log, state and operator calls land on its panel.
-#include "PanelContext.h"
+// A test on the window: its log and state land on its panel, its operator calls on the window's dialogs.
+#include "station/StationContext.h"
 
 #include "AskThreads.h"
 #include "BlurbUnit.h"
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
 {
-    TPanelContext ctx(*Form, 6);
+    TStationContext ctx(*Form->Station(), 6);
     ctx.Add(QStringLiteral("first"));
     ctx.Add(QString());
     ctx.Add(QStringLiteral("working…"));
@@ -71,7 +71,7 @@ TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
 
 TEST_F(PanelContextTest, InformShowsAModalBoxWithTheTextAndCaption)
 {
-    TPanelContext ctx(*Form, 1);
+    TStationContext ctx(*Form->Station(), 1);
     QString caption, text;
     bool modal = false;
     AnswerNextMessageBox([&](QMessageBox* box) {
@@ -88,7 +88,7 @@ TEST_F(PanelContextTest, InformShowsAModalBoxWithTheTextAndCaption)
 
 TEST_F(PanelContextTest, YesNoQuestionStaysOpenUntilYesOrNo)
 {
-    TPanelContext ctx(*Form, 10);
+    TStationContext ctx(*Form->Station(), 10);
     for (const auto& [button, expected] : {std::pair{QMessageBox::Yes, 6}, std::pair{QMessageBox::No, 7}}) {
         auto question = ctx.AskYesNoLater(QStringLiteral("Are they both monotonic?"), QStringLiteral("Scope Check"));
         QMessageBox* box = OpenAskBox();
@@ -114,7 +114,7 @@ TEST_F(PanelContextTest, YesNoQuestionStaysOpenUntilYesOrNo)
 
 TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
 {
-    TPanelContext ctx(*Form, 0);
+    TStationContext ctx(*Form->Station(), 0);
     EXPECT_FALSE(ctx.HalvecorChecked());
     Form->HalvecorCheck->setChecked(true);
     EXPECT_TRUE(ctx.HalvecorChecked());
@@ -128,7 +128,7 @@ TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
 
 TEST_F(PanelContextTest, TickCountIsMillisecondsThatSleepLetsPass)
 {
-    TPanelContext ctx(*Form, 10);
+    TStationContext ctx(*Form->Station(), 10);
     const uint32_t before = ctx.TickCount();
     ctx.Sleep(20);
     const uint32_t after = ctx.TickCount();
@@ -138,7 +138,7 @@ TEST_F(PanelContextTest, TickCountIsMillisecondsThatSleepLetsPass)
 
 TEST_F(PanelContextTest, DacRangesWithoutTheDialogOrWhileClosingIsCancelled)
 {
-    TPanelContext ctx(*Form, 9);
+    TStationContext ctx(*Form->Station(), 9);
     std::array<int, DacCount> ranges{1, 1, 1, 1};
     EXPECT_FALSE(ctx.AskDacRanges(ranges)); // no dialog made
     TRangeForm form;
