@@ -34,15 +34,6 @@ QString PanelName(int index)
     return QStringLiteral("TagTest") + QString::number(index, 16).toUpper() + QStringLiteral("Panel");
 }
 
-std::vector<TPlannedTest> PanelPlan()
-{
-    std::vector<TPlannedTest> plan;
-    for (const TPanelDesign& design : PanelDesigns)
-        plan.push_back({QString::fromUtf8(design.Title),
-                        design.Procedure ? TTestProcedure(design.Procedure) : TTestProcedure(), design.PartlyWritten});
-    return plan;
-}
-
 TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent)
     : QWidget(parent), FStation(new TStationRun(drv, PanelPlan(), this)), Board(FStation->Board())
 {

@@ -41,9 +41,6 @@ struct TTestData {
     TMemo* ResultMemo = nullptr;
 };
 
-// The station's plan as the panel table lays it out.
-std::vector<TPlannedTest> PanelPlan();
-
 // The window is a view of the station's run: it forwards the operator's clicks to it, paints from
 // its signals, and answers its questions (the operator's part of a test) with dialogs.
 class TMainForm : public QWidget, public TOperator {
