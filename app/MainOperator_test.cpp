@@ -1,5 +1,5 @@
 // A test on the window: its log and state land on its panel, its operator calls on the window's dialogs.
-#include "station/StationContext.h"
+#include "station/StationRun.h"
 
 #include "AskThreads.h"
 #include "BlurbUnit.h"
@@ -44,7 +44,8 @@ protected:
 
 TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
 {
-    TStationContext ctx(*Form->Station(), 6);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(6);
+    TTestContext& ctx = *context;
     ctx.Add(QStringLiteral("first"));
     ctx.Add(QString());
     ctx.Add(QStringLiteral("working…"));
@@ -71,7 +72,8 @@ TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
 
 TEST_F(PanelContextTest, InformShowsAModalBoxWithTheTextAndCaption)
 {
-    TStationContext ctx(*Form->Station(), 1);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(1);
+    TTestContext& ctx = *context;
     QString caption, text;
     bool modal = false;
     AnswerNextMessageBox([&](QMessageBox* box) {
@@ -88,7 +90,8 @@ TEST_F(PanelContextTest, InformShowsAModalBoxWithTheTextAndCaption)
 
 TEST_F(PanelContextTest, YesNoQuestionStaysOpenUntilYesOrNo)
 {
-    TStationContext ctx(*Form->Station(), 10);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(10);
+    TTestContext& ctx = *context;
     for (const auto& [button, expected] : {std::pair{QMessageBox::Yes, 6}, std::pair{QMessageBox::No, 7}}) {
         auto question = ctx.AskYesNoLater(QStringLiteral("Are they both monotonic?"), QStringLiteral("Scope Check"));
         QMessageBox* box = OpenAskBox();
@@ -114,7 +117,8 @@ TEST_F(PanelContextTest, YesNoQuestionStaysOpenUntilYesOrNo)
 
 TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
 {
-    TStationContext ctx(*Form->Station(), 0);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(0);
+    TTestContext& ctx = *context;
     EXPECT_FALSE(ctx.HalvecorChecked());
     Form->HalvecorCheck->setChecked(true);
     EXPECT_TRUE(ctx.HalvecorChecked());
@@ -128,7 +132,8 @@ TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
 
 TEST_F(PanelContextTest, TickCountIsMillisecondsThatSleepLetsPass)
 {
-    TStationContext ctx(*Form->Station(), 10);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(10);
+    TTestContext& ctx = *context;
     const uint32_t before = ctx.TickCount();
     ctx.Sleep(20);
     const uint32_t after = ctx.TickCount();
@@ -138,7 +143,8 @@ TEST_F(PanelContextTest, TickCountIsMillisecondsThatSleepLetsPass)
 
 TEST_F(PanelContextTest, DacRangesWithoutTheDialogOrWhileClosingIsCancelled)
 {
-    TStationContext ctx(*Form->Station(), 9);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(9);
+    TTestContext& ctx = *context;
     std::array<int, DacCount> ranges{1, 1, 1, 1};
     EXPECT_FALSE(ctx.AskDacRanges(ranges)); // no dialog made
     TRangeForm form;

@@ -12,7 +12,6 @@
 #include "identity/IdentityReadBack.h"
 #include "records/ResultsRecord.h"
 #include "station/StationCaption.h"
-#include "station/StationContext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -337,6 +336,5 @@ void TMainForm::Button1Click()
     // It writes into the board: never between a running test's calls.
     if (TestRunning() || Closing())
         return;
-    TStationContext ctx(*FStation, Barcode);
-    IdentityReadBack(ctx, Board);
+    IdentityReadBack(*FStation->Context(Barcode), Board);
 }

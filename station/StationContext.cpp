@@ -2,7 +2,7 @@
 
 #include "Operator.h"
 #include "RunBinding.h"
-#include "StationRun.h"
+#include "RunModel.h"
 
 #include <QCoreApplication>
 
@@ -29,55 +29,55 @@ bool TStationContext::BoardGone() const
 void TStationContext::Add(const QString& line)
 {
     if (!BoardGone())
-        FStation.Run().Add(FEntry, line);
+        FStation.Run.Add(FEntry, line);
 }
 
 void TStationContext::ReplaceLast(const QString& line)
 {
     if (!BoardGone())
-        FStation.Run().ReplaceLast(FEntry, line);
+        FStation.Run.ReplaceLast(FEntry, line);
 }
 
 void TStationContext::DeleteLast()
 {
     if (!BoardGone())
-        FStation.Run().DeleteLast(FEntry);
+        FStation.Run.DeleteLast(FEntry);
 }
 
 void TStationContext::Clear()
 {
     if (!BoardGone())
-        FStation.Run().Clear(FEntry);
+        FStation.Run.Clear(FEntry);
 }
 
 void TStationContext::ShowState(TTestState state)
 {
     if (!BoardGone())
-        FStation.Run().SetState(FEntry, state);
+        FStation.Run.SetState(FEntry, state);
 }
 
 void TStationContext::Measure(const TMeasurement& measurement)
 {
     if (!BoardGone())
-        FStation.Run().Measure(FEntry, measurement);
+        FStation.Run.Measure(FEntry, measurement);
 }
 
 void TStationContext::CheckBits(const TBitCheck& check)
 {
     if (!BoardGone())
-        FStation.Run().CheckBits(FEntry, check);
+        FStation.Run.CheckBits(FEntry, check);
 }
 
 void TStationContext::Answered(const TOperatorAnswer& answer)
 {
     if (!BoardGone())
-        FStation.Run().Answered(FEntry, answer);
+        FStation.Run.Answered(FEntry, answer);
 }
 
 void TStationContext::MarkNotApplicable(const QString& reason)
 {
     if (!BoardGone())
-        FStation.Run().MarkNotApplicable(FEntry, reason);
+        FStation.Run.MarkNotApplicable(FEntry, reason);
 }
 
 void TStationContext::ProcessMessages()
@@ -92,47 +92,47 @@ bool TStationContext::Closing() const
 
 bool TStationContext::HalvecorChecked() const
 {
-    return FStation.Operator() && FStation.Operator()->HalvecorChecked();
+    return FStation.Operator && FStation.Operator->HalvecorChecked();
 }
 
 void TStationContext::Inform(const QString& text, const QString& caption)
 {
-    if (Closing() || !FStation.Operator())
+    if (Closing() || !FStation.Operator)
         return;
-    FStation.Operator()->Inform(text, caption);
+    FStation.Operator->Inform(text, caption);
 }
 
 std::unique_ptr<TPendingQuestion> TStationContext::AskYesNoLater(const QString& prompt, const QString& title)
 {
-    if (!FStation.Operator())
+    if (!FStation.Operator)
         return std::make_unique<TUnshownQuestion>();
-    return FStation.Operator()->AskYesNoLater(prompt, title);
+    return FStation.Operator->AskYesNoLater(prompt, title);
 }
 
 bool TStationContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
 {
-    if (Closing() || !FStation.Operator())
+    if (Closing() || !FStation.Operator)
         return false;
-    return FStation.Operator()->AskDacRanges(rangeIndexes);
+    return FStation.Operator->AskDacRanges(rangeIndexes);
 }
 
 TBarcodeScan TStationContext::ScanBarcode(KorvexHandle handle)
 {
     // Once the station closes, or with nobody to scan, the scan is cancelled.
-    if (!FStation.Operator() || Closing())
+    if (!FStation.Operator || Closing())
         return {};
     // The board may leave while the operator scans: the write goes through the test's binding.
-    TBarcodeScan scan = FStation.Operator()->ScanBarcode(handle, FBinding ? FBinding->Drv() : FStation.Board().Drv);
+    TBarcodeScan scan = FStation.Operator->ScanBarcode(handle, FBinding ? FBinding->Drv() : FStation.Drv);
     // The session's board now carries this identity.
     if (scan.Written)
-        FStation.Run().SetIdentity(QString::fromLocal8Bit(scan.ModelStr), QString::fromLocal8Bit(scan.SerialNumberStr));
+        FStation.Run.SetIdentity(QString::fromLocal8Bit(scan.ModelStr), QString::fromLocal8Bit(scan.SerialNumberStr));
     return scan;
 }
 
 void TStationContext::SetCaption(const QString& caption)
 {
-    if (!BoardGone() && FStation.Operator())
-        FStation.Operator()->SetCaption(caption);
+    if (!BoardGone() && FStation.Operator)
+        FStation.Operator->SetCaption(caption);
 }
 
 uint32_t TStationContext::TickCount()

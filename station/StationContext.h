@@ -6,15 +6,25 @@
 #include "TestContext.h"
 
 #include <cstddef>
+#include <functional>
 
-class TStationRun;
+class TOperator;
 class TRunBinding;
+class TRunModel;
 
 class TStationContext : public TTestContext {
 public:
+    // What the context reaches of the station (which makes it: TStationRun::Context).
+    struct TStation {
+        TRunModel& Run;
+        TOperator* Operator; // none: every question is cancelled
+        std::function<bool()> Closing;
+        const TKorvexDrv& Drv; // the library, where no test's binding is given
+    };
+
     // binding: the running test's; none for a step outside a test (the read-back diagnostic).
-    TStationContext(TStationRun& station, size_t entry, const TRunBinding* binding = nullptr)
-        : FStation(station), FEntry(entry), FBinding(binding)
+    TStationContext(TStation station, size_t entry, const TRunBinding* binding = nullptr)
+        : FStation(std::move(station)), FEntry(entry), FBinding(binding)
     {
     }
 
@@ -41,7 +51,7 @@ public:
 private:
     bool BoardGone() const;
 
-    TStationRun& FStation;
+    TStation FStation;
     size_t FEntry;
     const TRunBinding* FBinding;
 };

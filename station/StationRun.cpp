@@ -25,6 +25,12 @@ TStationRun::TStationRun(const TKorvexDrv& drv, std::vector<TPlannedTest> plan, 
 
 TStationRun::~TStationRun() = default;
 
+std::unique_ptr<TTestContext> TStationRun::Context(size_t test, const TRunBinding* binding)
+{
+    return std::make_unique<TStationContext>(
+        TStationContext::TStation{*FRun, FOperator, [this] { return FClosing; }, FBoard.Drv}, test, binding);
+}
+
 QString TStationRun::StopLine(size_t test) const
 {
     QString line = QString::fromLatin1(BoardGoneLine);
@@ -141,9 +147,9 @@ bool TStationRun::RunEntry(size_t test, bool byTestAll)
     const uint64_t session = FRun->Session().Number;
     TOutcome ending = TOutcome::NotRun;
     {
-        TStationContext ctx(*this, test, &binding);
-        procedure(ctx, board);
-        ending = ctx.Outcome;
+        const std::unique_ptr<TTestContext> ctx = Context(test, &binding);
+        procedure(*ctx, board);
+        ending = ctx->Outcome;
     }
     // After a Disconnect or a close the session has ended already, and this does nothing.
     FRun->EndAttempt(test, ending);

@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class TOperator;
@@ -79,6 +80,9 @@ public:
     bool Closing() const { return FClosing; }
     // The monitor holds the converter: no test starts while it runs.
     void SetMonitorRunning(bool running) { FMonitorRunning = running; }
+    // A test's context on this station's panel: its log and state in the run model, its
+    // questions to the operator. binding: the running test's, whose board's leaving it follows.
+    std::unique_ptr<TTestContext> Context(size_t test, const TRunBinding* binding = nullptr);
     // The one binding of the test running now; null when none runs.
     const TRunBinding* RunningBinding() const { return FBinding; }
 
