@@ -1,10 +1,9 @@
 // The station's run without a window: its plan run on the simulated board library with a scripted
 // operator, as the window's clicks run it, and what the panels, the attempts and the record say.
 #include "app/PanelTable.h"
-#include "identity/IdentityProgramming.h"
-#include "station/Operator.h"
 #include "station/StationRun.h"
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/ScriptedOperator.h"
 #include "testsupport/SimBoardFixture.h"
 #include "testsupport/SimProfiles.h"
 
@@ -17,50 +16,6 @@
 #include <string>
 
 namespace {
-
-// The operator at a station with no window: each question answered from the script.
-class TScriptedOperator : public TOperator {
-public:
-    // The scope question's answer; 0: it stays open until the test withdraws it.
-    int32_t ScopeAnswer = TPendingQuestion::IdYes;
-    QByteArray Model;
-    QByteArray Serial = "A1045720815C";
-    // Called as each yes/no question is asked.
-    std::function<void()> OnAsked;
-    QString Caption;
-
-    bool HalvecorChecked() const override { return false; }
-    void Inform(const QString&, const QString&) override { }
-    std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString&, const QString&) override
-    {
-        if (OnAsked)
-            OnAsked();
-        return std::make_unique<TQuestion>(ScopeAnswer);
-    }
-    bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override
-    {
-        rangeIndexes = {3, 3, 3, 3};
-        return true;
-    }
-    TBarcodeScan ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv) override
-    {
-        const std::optional<QString> failure = ProgramIdentity(drv, handle, Model, Serial);
-        return {true, Model, Serial, failure.value_or(QString()), !failure};
-    }
-    void SetCaption(const QString& caption) override { Caption = caption; }
-
-private:
-    class TQuestion : public TPendingQuestion {
-    public:
-        explicit TQuestion(int32_t answer) : FAnswer(answer) { }
-        bool TryWait() override { return FAnswer != 0; }
-        int32_t AskResult() const override { return FAnswer; }
-        void Withdraw() override { }
-
-    private:
-        int32_t FAnswer;
-    };
-};
 
 // One letter a panel, in panel order. States: P pass, F fail, T testing, - untested.
 std::string States(const TRunModel& run)
@@ -161,7 +116,7 @@ TEST(StationRun, ScriptsRunWithoutAWindow)
         {"close during D/A Ramp",
          "sim-64",
          [](TStationRun& station, TScriptedOperator& op) {
-             op.ScopeAnswer = 0;
+             op.LeaveQuestionsOpen = true;
              op.OnAsked = [&station] { Soon(station, [&station] { station.Close(); }); };
              EXPECT_TRUE(station.RunTest(DARamp));
              EXPECT_TRUE(station.Closing());
