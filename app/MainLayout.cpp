@@ -74,7 +74,7 @@ void TMainForm::BuildLayout()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    DetectFrame = new TDetectFrame(Board.Drv, ClientArea);
+    DetectFrame = new TDetectFrame(Board().Drv, ClientArea);
     DetectFrame->setObjectName(QStringLiteral("DetectFrame"));
     DetectFrame->setFixedHeight(56);
     stack->addWidget(DetectFrame);

@@ -54,19 +54,19 @@ TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
     ctx.DeleteLast();
     ctx.ShowState(tsFail);
 
-    EXPECT_EQ(Form->Run->Lines(6), (QStringList{"first", "", "done"}));
+    EXPECT_EQ(Form->Station()->Run().Lines(6), (QStringList{"first", "", "done"}));
     EXPECT_EQ(Form->TestTable[6].ResultMemo->Lines(), (QStringList{"first", "", "done"}));
-    EXPECT_EQ(Form->Run->State(6), tsFail);
+    EXPECT_EQ(Form->Station()->Run().State(6), tsFail);
     EXPECT_EQ(Form->TestTable[6].ResultLabel->text(), QStringLiteral("FAIL"));
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
     for (size_t i = 0; i < Form->TestTable.size(); ++i) {
         if (i != 6) {
-            EXPECT_TRUE(Form->Run->Lines(i).isEmpty()) << "entry " << i;
+            EXPECT_TRUE(Form->Station()->Run().Lines(i).isEmpty()) << "entry " << i;
             EXPECT_TRUE(Form->TestTable[i].ResultMemo->Lines().isEmpty()) << "entry " << i;
         }
     }
     ctx.Clear();
-    EXPECT_TRUE(Form->Run->Lines(6).isEmpty());
+    EXPECT_TRUE(Form->Station()->Run().Lines(6).isEmpty());
     EXPECT_TRUE(Form->TestTable[6].ResultMemo->Lines().isEmpty());
 }
 
@@ -171,8 +171,8 @@ protected:
     }
     void ConnectFakeBoard()
     {
-        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
-        Form->Board.BoardHasDacs = true;
+        Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
+        Form->Station()->Board().BoardHasDacs = true;
     }
     std::vector<uint16_t> Levels;
     std::function<void(size_t)> OnStep;
@@ -191,8 +191,8 @@ TEST_F(DacRampInItsPanel, StepsWhileTheOperatorLooksAndPassesOnYes)
     ASSERT_TRUE(Form->RunTest(10));
     EXPECT_GE(Levels.size(), 3u);
     EXPECT_EQ(Levels.front(), 5461);
-    EXPECT_TRUE(Form->Run->Lines(10).isEmpty());
-    EXPECT_EQ(Form->Run->State(10), tsPass);
+    EXPECT_TRUE(Form->Station()->Run().Lines(10).isEmpty());
+    EXPECT_EQ(Form->Station()->Run().State(10), tsPass);
     EXPECT_EQ(OpenAskBox(), nullptr);
 }
 
@@ -221,7 +221,7 @@ TEST_F(DacRampInItsPanel, ClosingTheStationMidRampEndsItWithoutAnAnswer)
     EXPECT_TRUE(ran);
     EXPECT_FALSE(watchdogFired) << "the ramp or its question outlived the window";
     EXPECT_EQ(Levels.size(), 3u);
-    EXPECT_EQ(Form->Run->Lines(10),
+    EXPECT_EQ(Form->Station()->Run().Lines(10),
               QStringList{QStringLiteral("Fail: The station closed before the tester answered.")});
     EXPECT_EQ(OpenAskBox(), nullptr);
 }

@@ -34,21 +34,20 @@ QString PanelName(int index)
 }
 
 TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent)
-    : QWidget(parent), FStation(new TStationRun(drv, PanelPlan(), this)), Board(FStation->Board())
+    : QWidget(parent), FStation(new TStationRun(drv, PanelPlan(), this))
 {
     FCaption = QString::fromLatin1(StationCaption);
     BuildLayout();
     FStation->SetOperator(this);
-    Run = &FStation->Run();
-    connect(Run, &TRunModel::LogChanged, this, &TMainForm::PaintLog);
-    connect(Run, &TRunModel::StateChanged, this, &TMainForm::ShowTestState);
+    connect(Run(), &TRunModel::LogChanged, this, &TMainForm::PaintLog);
+    connect(Run(), &TRunModel::StateChanged, this, &TMainForm::ShowTestState);
     connect(FStation, &TStationRun::RunningChanged, this, &TMainForm::UpdateRunControls);
     connect(FStation, &TStationRun::TestStarting, this,
             [this](int entry) { ScrollIntoView(TestTable[static_cast<size_t>(entry)].TestPanel); });
     connect(FStation, &TStationRun::OverallShown, this,
             [this](TTestState state) { PaintStateLabel(MasterResultLabel, state); });
     CyclicMonitor = new TCyclicMonitor(
-        Board, {CyclicList, CyclicGoButton, CyclicStopButton}, [this] { return TestRunning(); },
+        Board(), {CyclicList, CyclicGoButton, CyclicStopButton}, [this] { return TestRunning(); },
         [this] { return Closing(); }, this);
     connect(CyclicMonitor, &TCyclicMonitor::RunningChanged, this, [this](bool running) {
         FStation->SetMonitorRunning(running);
@@ -158,10 +157,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::ShowTestState(int index)
 {
     if (index >= 0 && static_cast<size_t>(index) < TestTable.size())
-        PaintStateLabel(TestTable[index].ResultLabel, Run->State(static_cast<size_t>(index)));
+        PaintStateLabel(TestTable[index].ResultLabel, Run()->State(static_cast<size_t>(index)));
     bool anyTested = false;
     for (size_t i = 0; i < TestTable.size(); ++i)
-        anyTested = anyTested || Run->State(i) != tsUntested;
+        anyTested = anyTested || Run()->State(i) != tsUntested;
     PaintStateLabel(MasterResultLabel, anyTested ? tsTesting : tsUntested);
 }
 
@@ -268,7 +267,7 @@ void TMainForm::UpdateRunControls()
     const bool idle = !TestRunning() && !monitoring;
     for (const TTestData& entry : TestTable)
         if (entry.TestButton)
-            entry.TestButton->setEnabled(idle && Board.DeviceHandle != nullptr);
+            entry.TestButton->setEnabled(idle && Board().DeviceHandle != nullptr);
     TestAllButton->setEnabled(idle);
     CyclicGoButton->setEnabled(idle);
 }
@@ -289,9 +288,9 @@ void TMainForm::ConnectButtonClick()
     DisconnectButton->show();
     // A count left from the board before is no count of this one: the caption says so while it
     // is connected (the input tests and the monitor refuse to judge by it).
-    if (Board.ChannelCountUnreported)
-        FBoardProblem = Board.FeaturesUnread ? QStringLiteral("features not read")
-                                             : QStringLiteral("no channel count from the board");
+    if (Board().ChannelCountUnreported)
+        FBoardProblem = Board().FeaturesUnread ? QStringLiteral("features not read")
+                                               : QStringLiteral("no channel count from the board");
     SetConnectRefused(false);
     UpdateRunControls();
     if (BlurbForm && !BlurbForm->isVisible())
@@ -336,5 +335,5 @@ void TMainForm::Button1Click()
     // It writes into the board: never between a running test's calls.
     if (TestRunning() || Closing())
         return;
-    IdentityReadBack(*FStation->Context(Barcode), Board);
+    IdentityReadBack(*FStation->Context(Barcode), Board());
 }

@@ -45,22 +45,16 @@ struct TTestData {
 // its signals, and answers its questions (the operator's part of a test) with dialogs.
 class TMainForm : public QWidget, public TOperator {
     Q_OBJECT
-    // First: the fields below refer into it.
-    TStationRun* FStation;
-
 public:
     static constexpr int CollapsedHeight = 41;
 
     explicit TMainForm(const TKorvexDrv& drv, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The run this window shows (owned by this window).
+    // The run this window shows (owned by this window): the board, each panel's state and log
+    // (one panel for each TestTable entry), the board session and its attempts. The panels paint
+    // from its signals.
     TStationRun* Station() const { return FStation; }
-    // The connected board: the station's.
-    TBoard& Board;
-    // The station's run: each panel's state and log, the board session and its attempts (one
-    // panel for each TestTable entry). The panels paint from its signals.
-    TRunModel* Run = nullptr;
     // One entry per test panel, in panel-number order.
     std::vector<TTestData> TestTable;
     // Shown beside this window on every successful Connect.
@@ -151,6 +145,11 @@ private:
     void SetConnectRefused(bool refused, const QString& host = QString());
     void ShowCaption();
 
+    // The connected board and the run: the station's.
+    TBoard& Board() const { return FStation->Board(); }
+    TRunModel* Run() const { return &FStation->Run(); }
+
+    TStationRun* FStation;
     QScrollArea* FScroll = nullptr;
     bool FShown = false;
     QString FCaption;

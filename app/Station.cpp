@@ -58,7 +58,7 @@ void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QStri
 {
     TMainForm* form = windows.MainForm.get();
     windows.Record = std::make_unique<TResultsRecord>(
-        *form->Run, dir, SystemStationFacts(QStringLiteral("korvextest"), StationVersion(), libraryFile));
+        form->Station()->Run(), dir, SystemStationFacts(QStringLiteral("korvextest"), StationVersion(), libraryFile));
     QObject::connect(windows.Record.get(), &TResultsRecord::ProblemChanged, form, [form](const QString& problem) {
         // The caption only says that the record is not saved; the reason goes where a script or a
         // terminal keeps it. (The problem changes to empty only from a failure.)
