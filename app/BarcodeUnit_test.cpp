@@ -552,7 +552,7 @@ protected:
         Form = std::make_unique<TMainForm>(Fake.Drv());
         Barcode = std::make_unique<TBarcodeForm>(Fake.Drv(), Form.get());
         Form->BarcodeForm = Barcode.get();
-        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
+        Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
     }
     // Runs the Barcode test; the operator scans keys once the dialog is up.
     void RunBarcodeTest(const QString& keys)
@@ -561,7 +561,7 @@ protected:
         Form->TestTable[0].TestButton->setEnabled(true);
         Form->TestTable[0].TestButton->click();
     }
-    QStringList Log() const { return Form->Run->Lines(0); }
+    QStringList Log() const { return Form->Station()->Run().Lines(0); }
 
     TFakeKorvexDrv Fake;
     std::unique_ptr<TMainForm> Form;
@@ -630,18 +630,18 @@ TEST_F(BarcodeInTheWindow, ScanTheBoardRefusedIsNotTheSessionsIdentity)
 {
     for (const char* refused : {"BRD_SetNumberOfSubmuxes", "BRD_SetModel", "BRD_SetSerialNumber"}) {
         SCOPED_TRACE(refused);
-        Form->Run->BeginSession(QStringLiteral("sim-128"), TBoardProfile{});
+        Form->Station()->Run().BeginSession(QStringLiteral("sim-128"), TBoardProfile{});
         Fake.FailWith(refused, 7);
         RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
         ASSERT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
-        EXPECT_EQ(Form->Run->Session().Serial, QString());
-        EXPECT_EQ(Form->Run->Session().Model, QString());
+        EXPECT_EQ(Form->Station()->Run().Session().Serial, QString());
+        EXPECT_EQ(Form->Station()->Run().Session().Model, QString());
 
         Fake.FailWith(refused, 0);
         RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
         ASSERT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("PASS"));
-        EXPECT_EQ(Form->Run->Session().Serial, QStringLiteral("A1045720815C"));
-        EXPECT_EQ(Form->Run->Session().Model, QStringLiteral("Korvex-O16-128A"));
+        EXPECT_EQ(Form->Station()->Run().Session().Serial, QStringLiteral("A1045720815C"));
+        EXPECT_EQ(Form->Station()->Run().Session().Model, QStringLiteral("Korvex-O16-128A"));
     }
 }
 
@@ -667,7 +667,7 @@ TEST_F(BarcodeInTheWindow, AScanClosedOnTheNextBoardSaysCancelledNotTheLastBoard
 // write through the closed handle, and names no board.
 TEST_F(BarcodeInTheWindow, AScanFinishedAfterDisconnectWritesNothing)
 {
-    Form->Run->BeginSession(QStringLiteral("sim-128"), TBoardProfile{});
+    Form->Station()->Run().BeginSession(QStringLiteral("sim-128"), TBoardProfile{});
     WhenOpen(Barcode.get(), [this] {
         TypeKeys(Barcode->Memo1, QStringLiteral("4711\tA1045720815C\t"));
         Form->DisconnectButton->show();
@@ -680,7 +680,7 @@ TEST_F(BarcodeInTheWindow, AScanFinishedAfterDisconnectWritesNothing)
     EXPECT_FALSE(Form->TestRunning());
     for (const std::string& call : Fake.Calls())
         EXPECT_NE(call.rfind("BRD_", 0), 0u) << call << ": written after the board left";
-    EXPECT_EQ(Form->Run->Session().Serial, QString());
+    EXPECT_EQ(Form->Station()->Run().Session().Serial, QString());
 }
 
 TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)
@@ -693,17 +693,17 @@ TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)
 
 TEST_F(BarcodeInTheWindow, DiagnosticWritesTwelveLinesIntoTheBarcodeLogButNeverInsideATest)
 {
-    Form->Run->Add(0, QStringLiteral("Barcode: Passed"));
+    Form->Station()->Run().Add(0, QStringLiteral("Barcode: Passed"));
     Form->Button1Click();
     const QStringList lines = Log();
     ASSERT_EQ(lines.size(), 13);
     EXPECT_EQ(lines.first(), QStringLiteral("Barcode: Passed")) << "the log is not cleared";
-    EXPECT_EQ(Form->Run->State(0), tsUntested) << "no state change";
+    EXPECT_EQ(Form->Station()->Run().State(0), tsUntested) << "no state change";
     EXPECT_EQ(Fake.Calls().size(), 12u);
 
     // Clicked while a test runs (a test processes events), it does nothing.
     Fake.ClearCalls();
-    Form->TestTable[3].Procedure = [this](TTestContext&, const TBoard&) { Form->Button1Click(); };
+    Form->Station()->Procedure(3) = [this](TTestContext&, const TBoard&) { Form->Button1Click(); };
     Form->TestTable[3].TestButton->setEnabled(true);
     Form->TestTable[3].TestButton->click();
     EXPECT_TRUE(Fake.Calls().empty());
@@ -721,7 +721,7 @@ TEST_F(BarcodeInTheWindow, ClosingTheStationUnderAnOpenScanEndsTheTestCleanly)
     EXPECT_TRUE(Form->Closing());
     EXPECT_FALSE(Form->TestRunning());
     EXPECT_FALSE(Barcode->isVisible());
-    EXPECT_EQ(Form->Run->State(0), tsFail);
+    EXPECT_EQ(Form->Station()->Run().State(0), tsFail);
     for (const std::string& call : Fake.Calls())
         EXPECT_NE(call.rfind("BRD_", 0), 0u) << call << ": nothing written";
 }
@@ -736,11 +736,12 @@ TEST(BarcodeOnSim, ScanThroughTheDialogProgramsTheBoardAndTheDiagnosticReadsBack
     TMainForm form(TSimBoardFixture::Drv());
     TBarcodeForm barcode(TSimBoardFixture::Drv(), &form);
     form.BarcodeForm = &barcode;
-    form.Board.DeviceHandle = sim.Board.DeviceHandle;
+    form.Station()->Board().DeviceHandle = sim.Board.DeviceHandle;
     WhenOpen(&barcode, [&] { TypeKeys(barcode.Memo1, QStringLiteral("4711\tQ12345\tKorvex-16-128M\n")); });
     form.TestTable[0].TestButton->setEnabled(true);
     form.TestTable[0].TestButton->click();
-    EXPECT_EQ(form.Run->Lines(0), (QStringList{"Barcode: Passed", "Scan: \"Korvex-16-128M\" SN:\"Q12345\""}));
+    EXPECT_EQ(form.Station()->Run().Lines(0),
+              (QStringList{"Barcode: Passed", "Scan: \"Korvex-16-128M\" SN:\"Q12345\""}));
 
     char text[32] = {};
     int32_t length = 0;
@@ -751,7 +752,7 @@ TEST(BarcodeOnSim, ScanThroughTheDialogProgramsTheBoardAndTheDiagnosticReadsBack
     EXPECT_EQ(submuxes, 1);
 
     form.Button1Click();
-    const QStringList lines = form.Run->Lines(0);
+    const QStringList lines = form.Station()->Run().Lines(0);
     ASSERT_EQ(lines.size(), 14);
     EXPECT_EQ(lines.mid(2),
               (QStringList{"0", "0", "0", "0", "0", "0, 3", "0, 11", "0, -10", "0", "0, 15 = [Korvex-O16-128A]", "0",
@@ -774,39 +775,41 @@ TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
     auto scan = [&](const QString& keys) {
         WhenOpen(&barcode, [&barcode, keys] { TypeKeys(barcode.Memo1, keys); });
         form.TestTable[0].TestButton->click();
-        return form.Run->Lines(0);
+        return form.Station()->Run().Lines(0);
     };
     auto serial = [&form] {
         char text[32] = {};
         int32_t length = 0;
-        EXPECT_EQ(TSimBoardFixture::Drv().BRD_GetSerialNumber(form.Board.DeviceHandle, sizeof text, text, &length), 0u);
+        EXPECT_EQ(TSimBoardFixture::Drv().BRD_GetSerialNumber(form.Station()->Board().DeviceHandle, sizeof text, text,
+                                                              &length),
+                  0u);
         return std::string(text, static_cast<size_t>(std::max(length, 0)));
     };
 
     form.ConnectButton->click();
-    ASSERT_NE(form.Board.DeviceHandle, nullptr);
+    ASSERT_NE(form.Station()->Board().DeviceHandle, nullptr);
     EXPECT_EQ(scan(QStringLiteral("4711\tBOARD-A-0001\tKorvex-O16-64\n")),
               (QStringList{"Barcode: Passed", "Scan: \"Korvex-O16-64\" SN:\"BOARD-A-0001\""}));
     EXPECT_EQ(serial(), "BOARD-A-0001");
     // The session of board A carries the identity its scan wrote.
-    EXPECT_EQ(form.Run->Session().Model, QStringLiteral("Korvex-O16-64"));
-    EXPECT_EQ(form.Run->Session().Serial, QStringLiteral("BOARD-A-0001"));
+    EXPECT_EQ(form.Station()->Run().Session().Model, QStringLiteral("Korvex-O16-64"));
+    EXPECT_EQ(form.Station()->Run().Session().Serial, QStringLiteral("BOARD-A-0001"));
     form.DisconnectButton->click();
 
     // Two connections to one simulated host are two boards: B comes from the factory.
     form.ConnectButton->click();
-    ASSERT_NE(form.Board.DeviceHandle, nullptr);
+    ASSERT_NE(form.Station()->Board().DeviceHandle, nullptr);
     const QStringList lines = scan(QStringLiteral("Korvex-O16-64\n"));
     EXPECT_EQ(
         lines,
         (QStringList{"Barcode failure.", "Barcode: Failed", "No serial number in this scan; nothing sent to device"}));
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("BOARD-A")));
     EXPECT_EQ(serial(), "");
-    EXPECT_EQ(form.Run->State(0), tsFail);
+    EXPECT_EQ(form.Station()->Run().State(0), tsFail);
     // Nothing was written: board B's session has no identity, and none of A's.
-    EXPECT_EQ(form.Run->Session().Number, 2u);
-    EXPECT_TRUE(form.Run->Session().Model.isEmpty());
-    EXPECT_TRUE(form.Run->Session().Serial.isEmpty());
+    EXPECT_EQ(form.Station()->Run().Session().Number, 2u);
+    EXPECT_TRUE(form.Station()->Run().Session().Model.isEmpty());
+    EXPECT_TRUE(form.Station()->Run().Session().Serial.isEmpty());
     form.DisconnectButton->click();
 }
 

@@ -34,8 +34,8 @@ protected:
     {
         DecimalSeparator = QLatin1Char('.');
         Form = std::make_unique<TMainForm>(Fake.Drv());
-        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
-        Form->Board.ChannelCount = 64;
+        Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
+        Form->Station()->Board().ChannelCount = 64;
         // A board whose channel i reads i / 10 V, until a reset stops its acquisition.
         Fake.On.ADC_AcquireBegin = [this](KorvexHandle, uint32_t) {
             Acquiring = true;
@@ -119,7 +119,7 @@ TEST_F(CyclicMonitor, ShowsEveryChannelInColumnsOfThirteenPixelLines)
     const int designedHeight = List()->height();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Channels);
-        Form->Board.ChannelCount = c.Channels;
+        Form->Station()->Board().ChannelCount = c.Channels;
         Passes = 0;
         StopInPass(2);
         Form->CyclicGoButton->click();
@@ -190,7 +190,7 @@ TEST_F(CyclicMonitor, GoWhileATestRunsIsRefused)
 {
     // Should the monitor start after all, each run stops in its first pass rather than hang.
     OnPass = [this](int) { Form->CyclicStopButton->click(); };
-    Form->TestTable[2].Procedure = [this](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(2) = [this](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         Form->CyclicGoButton->setEnabled(true);
         Form->CyclicGoButton->click();
@@ -233,7 +233,7 @@ TEST_F(CyclicMonitor, LibraryErrorsReplaceTheWholeList)
 // still shows whole.
 TEST_F(CyclicMonitor, AnErrorTextAfterTheReadingsOfNineColumnsIsWhole)
 {
-    Form->Board.ChannelCount = 128;
+    Form->Station()->Board().ChannelCount = 128;
     const auto fetch = Fake.On.ADC_AcquireGetDataV;
     Fake.On.ADC_AcquireGetDataV = [this, fetch](KorvexHandle h, uint32_t* n, double* r, uint32_t a, uint32_t b) {
         return Passes == 1 ? 4294967295u : fetch(h, n, r, a, b);
@@ -247,15 +247,15 @@ TEST_F(CyclicMonitor, AnErrorTextAfterTheReadingsOfNineColumnsIsWhole)
 TEST_F(CyclicMonitor, GoDoesNothingWithoutABoardOrChannels)
 {
     List()->addItem(QStringLiteral("from an earlier run"));
-    Form->Board.DeviceHandle = nullptr;
+    Form->Station()->Board().DeviceHandle = nullptr;
     Form->CyclicGoButton->click();
     EXPECT_TRUE(Fake.Calls().empty());
     EXPECT_EQ(Items(), QStringList{"from an earlier run"});
     EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
 
     // A profile that could not be read leaves no channel to scan: a line says so.
-    Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
-    Form->Board.ChannelCount = 0;
+    Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
+    Form->Station()->Board().ChannelCount = 0;
     Form->CyclicGoButton->click();
     EXPECT_TRUE(Fake.Calls().empty());
     EXPECT_EQ(Items(), QStringList{"No input channels to show: the board's channel count is 0."});
@@ -289,7 +289,7 @@ TEST_F(CyclicMonitor, WhileItRunsNoTestStartsAndItRunsOnUntilStopped)
     EXPECT_EQ(Items().size(), 64) << "the readings stay, no error line";
     EXPECT_TRUE(Fake.CallsOf("ADC_Reset").empty());
     for (size_t i = 0; i < Form->TestTable.size(); ++i)
-        EXPECT_EQ(Form->Run->State(i), tsUntested);
+        EXPECT_EQ(Form->Station()->Run().State(i), tsUntested);
     // Offered again once it stopped.
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
     EXPECT_TRUE(Form->TestAllButton->isEnabled());
@@ -299,7 +299,7 @@ TEST_F(CyclicMonitor, WhileItRunsNoTestStartsAndItRunsOnUntilStopped)
 
 TEST_F(CyclicMonitor, GoDoesNothingWhileATestRuns)
 {
-    Form->TestTable[3].Procedure = [this](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(3) = [this](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         Form->CyclicGoButton->click(); // the operator, while the test processes events
         EndTest(ctx);
@@ -334,9 +334,9 @@ TEST_F(CyclicMonitor, DisconnectWhileItRunsEndsItBeforeItsNextCall)
         EXPECT_EQ(Items(), QStringList{QString::fromLatin1(TCyclicMonitor::BoardGoneLine)});
         EXPECT_FALSE(Form->CyclicMonitor->Running());
         EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
-        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
-        Form->Board.ChannelCount = 64;
-        Form->Board.ChannelCountUnreported = false;
+        Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
+        Form->Station()->Board().ChannelCount = 64;
+        Form->Station()->Board().ChannelCountUnreported = false;
     }
 }
 
@@ -344,12 +344,12 @@ TEST_F(CyclicMonitor, DisconnectWhileItRunsEndsItBeforeItsNextCall)
 // the input tests' line, not channels the board may not have.
 TEST_F(CyclicMonitor, ACountThisBoardDidNotReportIsRefusedWithTheTestsLine)
 {
-    Form->Board.ChannelCountUnreported = true;
-    Form->Board.FeaturesUnread = true;
+    Form->Station()->Board().ChannelCountUnreported = true;
+    Form->Station()->Board().FeaturesUnread = true;
     StopInPass(5); // should it run
     Form->CyclicGoButton->click();
     EXPECT_TRUE(Fake.Calls().empty());
-    EXPECT_EQ(Items(), QStringList{ChannelCountUnreportedLine(Form->Board)});
+    EXPECT_EQ(Items(), QStringList{ChannelCountUnreportedLine(Form->Station()->Board())});
     EXPECT_FALSE(Items().first().isEmpty());
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
 }
@@ -397,7 +397,7 @@ TEST_F(CyclicMonitor, ColumnsShareTheListsNewWidthAfterEveryResize)
 // column. A wide window shows every column at once again.
 TEST_F(CyclicMonitor, ColumnsTooNarrowForWholeReadingsScrollSidewaysBelowSixteenLines)
 {
-    Form->Board.ChannelCount = 128;
+    Form->Station()->Board().ChannelCount = 128;
     // Readings of the widest text: every channel reads -10 V.
     Fake.On.ADC_AcquireGetDataV = [this](KorvexHandle, uint32_t* count, double* readings, uint32_t, uint32_t) {
         for (uint32_t i = 0; i < *count; ++i)

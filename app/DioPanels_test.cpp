@@ -97,7 +97,7 @@ TEST_F(DioPanels, PullupAsksForTheJigToBeRemovedAndExpectsWhatTheHalvecorBoxSays
         EXPECT_EQ(Boxes[0].Text, QStringLiteral("Make sure the test jig is NOT connected."));
         EXPECT_EQ(Boxes[0].Icon, QMessageBox::Information);
         EXPECT_EQ(Boxes[0].Buttons, QMessageBox::Ok);
-        EXPECT_EQ(Form->Run->Lines(PullupEntry), c.Lines);
+        EXPECT_EQ(Form->Station()->Run().Lines(PullupEntry), c.Lines);
         EXPECT_EQ(Form->TestTable[PullupEntry].ResultLabel->text(), QString::fromLatin1(c.State));
     }
 }
@@ -124,13 +124,13 @@ TEST_F(DioPanels, ClicksWhileTheLoopbackRunsStartNothing)
     EXPECT_EQ(Dio.Writes.size(), 512u);
     EXPECT_EQ(Dio.Configures.size(), 4u);
     EXPECT_TRUE(Fake.CallsOf("ADC_Reset").empty());
-    EXPECT_EQ(Form->Run->Lines(LoopbackEntry),
+    EXPECT_EQ(Form->Station()->Run().Lines(LoopbackEntry),
               (QStringList{"\tA to B: Passed", "", "\tB to A: Passed", "", "\tUser DIO: Passed", "",
                            "\tDIO Loopback: Passed"}));
     EXPECT_EQ(Form->TestTable[LoopbackEntry].ResultLabel->text(), QStringLiteral("PASS"));
     for (const size_t other : {PullupEntry, VoltagesEntry}) {
-        EXPECT_TRUE(Form->Run->Lines(other).isEmpty()) << "entry " << other;
-        EXPECT_EQ(Form->Run->State(other), tsUntested) << "entry " << other;
+        EXPECT_TRUE(Form->Station()->Run().Lines(other).isEmpty()) << "entry " << other;
+        EXPECT_EQ(Form->Station()->Run().State(other), tsUntested) << "entry " << other;
     }
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing...")) << "Test All never ran";
     EXPECT_FALSE(Form->TestRunning());
@@ -149,7 +149,7 @@ TEST_F(DioPanels, ClosingTheWindowStopsTheLoopbackAtTheNextValue)
     EXPECT_TRUE(Dio.DebugRequests.empty());
     ASSERT_FALSE(Dio.Configures.empty());
     EXPECT_EQ(Dio.Configures.back(), (TScriptedDioBoard::TConfigure{4, 0, 0x7FFFF})) << "lines left undriven";
-    EXPECT_EQ(Form->Run->Lines(LoopbackEntry).last(), QStringLiteral("\tDIO Loopback: Failed"));
+    EXPECT_EQ(Form->Station()->Run().Lines(LoopbackEntry).last(), QStringLiteral("\tDIO Loopback: Failed"));
 }
 
 } // namespace

@@ -74,7 +74,7 @@ void TMainForm::BuildLayout()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    DetectFrame = new TDetectFrame(Board.Drv, ClientArea);
+    DetectFrame = new TDetectFrame(Board().Drv, ClientArea);
     DetectFrame->setObjectName(QStringLiteral("DetectFrame"));
     DetectFrame->setFixedHeight(56);
     stack->addWidget(DetectFrame);
@@ -136,7 +136,6 @@ void TMainForm::BuildLayout()
         entry.DetailButton = details;
         entry.ResultLabel = result;
         entry.ResultMemo = memo;
-        entry.Procedure = design.Procedure ? TTestProcedure(design.Procedure) : TTestProcedure();
         TestTable.push_back(entry);
     }
 

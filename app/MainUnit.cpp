@@ -5,9 +5,7 @@
 #include "BlurbUnit.h"
 #include "CyclicMonitor.h"
 #include "Memo.h"
-#include "PanelContext.h"
 #include "PanelTable.h"
-#include "RunBinding.h"
 #include "Tags.h"
 #include "TheseUtils.h"
 #include "discovery/DetectUnit.h"
@@ -35,20 +33,32 @@ QString PanelName(int index)
     return QStringLiteral("TagTest") + QString::number(index, 16).toUpper() + QStringLiteral("Panel");
 }
 
-TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), Board(drv)
+TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent)
+    : QWidget(parent), FStation(new TStationRun(drv, PanelPlan(), this))
 {
     FCaption = QString::fromLatin1(StationCaption);
     BuildLayout();
-    QStringList titles;
-    for (const TPanelDesign& design : PanelDesigns)
-        titles << QString::fromUtf8(design.Title);
-    Run = new TRunModel(titles, this);
-    connect(Run, &TRunModel::LogChanged, this, &TMainForm::PaintLog);
-    connect(Run, &TRunModel::StateChanged, this, &TMainForm::ShowTestState);
+    FStation->SetOperator(this);
+    connect(Run(), &TRunModel::LogChanged, this, &TMainForm::PaintLog);
+    connect(Run(), &TRunModel::StateChanged, this, &TMainForm::ShowTestState);
+    connect(FStation, &TStationRun::RunningChanged, this, &TMainForm::UpdateRunControls);
+    connect(FStation, &TStationRun::TestStarting, this,
+            [this](int entry) { ScrollIntoView(TestTable[static_cast<size_t>(entry)].TestPanel); });
+    connect(FStation, &TStationRun::OverallShown, this,
+            [this](TTestState state) { PaintStateLabel(MasterResultLabel, state); });
     CyclicMonitor = new TCyclicMonitor(
-        Board, {CyclicList, CyclicGoButton, CyclicStopButton}, [this] { return TestRunning(); },
+        Board(), {CyclicList, CyclicGoButton, CyclicStopButton}, [this] { return TestRunning(); },
         [this] { return Closing(); }, this);
-    connect(CyclicMonitor, &TCyclicMonitor::RunningChanged, this, &TMainForm::UpdateRunControls);
+    connect(CyclicMonitor, &TCyclicMonitor::RunningChanged, this, [this](bool running) {
+        FStation->SetMonitorRunning(running);
+        UpdateRunControls();
+    });
+    // The monitor stops before the board's handle closes; the window lets go of the host once it has.
+    connect(FStation, &TStationRun::BoardLeaving, CyclicMonitor, &TCyclicMonitor::BoardGone);
+    connect(FStation, &TStationRun::BoardLeft, this, [this] {
+        DetectFrame->ReleaseHost();
+        UpdateRunControls();
+    });
     // The scroll bar below the list's lines is the way to the readings further right: in view.
     connect(CyclicMonitor, &TCyclicMonitor::PanelGrown, this, [this] { ScrollIntoView(CyclicPanel); });
     FormCreate();
@@ -64,7 +74,11 @@ TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent) : QWidget(parent), 
     };
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The station outlives the window's children only as long as they are: nobody is left to ask.
+    FStation->SetOperator(nullptr);
+}
 
 void TMainForm::FormCreate()
 {
@@ -130,10 +144,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     // Closing the main window ends the program, also when a test is still running beneath us
     // or the notes window is open: the running test sees Closing() and winds down.
-    FClosing = true;
+    FStation->Close();
     event->accept();
-    // The board's record ends here; a test still running ends as interrupted.
-    Run->EndSession();
     if (BlurbForm)
         BlurbForm->hide();
     // An open scan ends as if the operator had closed it.
@@ -145,10 +157,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::ShowTestState(int index)
 {
     if (index >= 0 && static_cast<size_t>(index) < TestTable.size())
-        PaintStateLabel(TestTable[index].ResultLabel, Run->State(static_cast<size_t>(index)));
+        PaintStateLabel(TestTable[index].ResultLabel, Run()->State(static_cast<size_t>(index)));
     bool anyTested = false;
     for (size_t i = 0; i < TestTable.size(); ++i)
-        anyTested = anyTested || Run->State(i) != tsUntested;
+        anyTested = anyTested || Run()->State(i) != tsUntested;
     PaintStateLabel(MasterResultLabel, anyTested ? tsTesting : tsUntested);
 }
 
@@ -202,7 +214,7 @@ void TMainForm::ScrollIntoView(QWidget* panel)
 {
     // Once the stack and the scroll range have taken the panel's new height.
     QTimer::singleShot(0, panel, [this, panel] {
-        if (FClosing)
+        if (Closing())
             return;
         ClientArea->layout()->activate();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -221,14 +233,6 @@ void TMainForm::SetConnectRefused(bool refused, const QString& host)
     FConnectRefused = refused;
     FRefusedHost = host;
     ShowCaption();
-}
-
-QString TMainForm::StopLine(size_t entry)
-{
-    QString line = QString::fromLatin1(BoardGoneLine);
-    if (entry < PanelDesigns.size() && PanelDesigns[entry].PartlyWritten)
-        line += QStringLiteral(" The board may hold %1.").arg(QLatin1String(PanelDesigns[entry].PartlyWritten));
-    return line;
 }
 
 void TMainForm::SetRecordNotSaved(bool notSaved)
@@ -268,10 +272,10 @@ void TMainForm::UpdateRunControls()
     // A click that the one-test-at-a-time rule would drop is not offered.
     // A test would change the converter under the running monitor: the monitor is stopped first.
     const bool monitoring = CyclicMonitor && CyclicMonitor->Running();
-    const bool idle = !FTestRunning && !monitoring;
+    const bool idle = !TestRunning() && !monitoring;
     for (const TTestData& entry : TestTable)
         if (entry.TestButton)
-            entry.TestButton->setEnabled(idle && Board.DeviceHandle != nullptr);
+            entry.TestButton->setEnabled(idle && Board().DeviceHandle != nullptr);
     TestAllButton->setEnabled(idle);
     CyclicGoButton->setEnabled(idle);
 }
@@ -279,13 +283,10 @@ void TMainForm::UpdateRunControls()
 void TMainForm::ConnectButtonClick()
 {
     ConnectButton->hide();
-    Run->ResetStates();
-    QCoreApplication::processEvents();
-
     const QByteArray host = DetectFrame->Host();
-    Board.DeviceHandle = Board.Drv.ConnectA(host.isEmpty() ? nullptr : host.constData(), 0);
+    const bool connected = FStation->Connect(host);
     FBoardProblem.clear();
-    if (!Board.DeviceHandle) {
+    if (!connected) {
         ConnectButton->show();
         SetConnectRefused(true, QString::fromLocal8Bit(host));
         return;
@@ -293,17 +294,12 @@ void TMainForm::ConnectButtonClick()
     // Rescans while connected keep showing the connected host, so a later Connect reaches it.
     DetectFrame->HoldHost(QString::fromLocal8Bit(host));
     DisconnectButton->show();
-    ReadBoardProfile(Board);
     // A count left from the board before is no count of this one: the caption says so while it
     // is connected (the input tests and the monitor refuse to judge by it).
-    if (Board.ChannelCountUnreported)
-        FBoardProblem = Board.FeaturesUnread ? QStringLiteral("features not read")
-                                             : QStringLiteral("no channel count from the board");
+    if (Board().ChannelCountUnreported)
+        FBoardProblem = Board().FeaturesUnread ? QStringLiteral("features not read")
+                                               : QStringLiteral("no channel count from the board");
     SetConnectRefused(false);
-    // Every panel's log belongs to the board session it was written in: what the panels showed
-    // (a stopped test's line, a run without a board) is not about this board.
-    Run->ClearAll();
-    Run->BeginSession(QString::fromLocal8Bit(host), static_cast<const TBoardProfile&>(Board));
     UpdateRunControls();
     if (BlurbForm && !BlurbForm->isVisible())
         BlurbForm->show();
@@ -312,18 +308,7 @@ void TMainForm::ConnectButtonClick()
 void TMainForm::DisconnectButtonClick()
 {
     DisconnectButton->hide();
-    // The running test's or the monitor's next call must not reach the library with the closed
-    // handle.
-    if (FRun)
-        FRun->BoardGone();
-    CyclicMonitor->BoardGone();
-    Board.Drv.Disconnect(Board.DeviceHandle);
-    Board.DeviceHandle = nullptr;
-    DetectFrame->ReleaseHost();
-    UpdateRunControls();
-    // The board's record ends with what the panels showed; a running test ends as interrupted.
-    Run->EndSession();
-    Run->ClearAll();
+    FStation->Disconnect();
     // The identified board has left the bench.
     FBoardProblem.clear();
     FConnectRefused = false;
@@ -333,41 +318,7 @@ void TMainForm::DisconnectButtonClick()
 
 void TMainForm::TestAllButtonClick()
 {
-    if (FTestRunning || CyclicMonitor->Running())
-        return;
-    FTestRunning = true;
-    UpdateRunControls();
-    Run->ResetStates();
-    PaintStateLabel(MasterResultLabel, tsTesting);
-    Run->BeginTestAll();
-
-    // Every entry's test, whether its button is enabled or not; each runs to its end. A board
-    // disconnected under a test ends the run after that test.
-    for (size_t i = 0; i < TestTable.size() && !FClosing; ++i)
-        if (!RunEntry(i, true))
-            break;
-    FTestRunning = false;
-    // Closing ended the session, and the run with it, as interrupted.
-    if (FClosing)
-        return;
-    UpdateRunControls();
-
-    size_t passed = 0;
-    size_t failed = 0;
-    for (size_t i = 0; i < TestTable.size(); ++i) {
-        passed += Run->State(i) == tsPass;
-        failed += Run->State(i) == tsFail;
-    }
-    // The run's result is what the master label shows; left "testing", it has none.
-    TOutcome overall = TOutcome::Interrupted;
-    if (failed > 0) {
-        PaintStateLabel(MasterResultLabel, tsFail);
-        overall = TOutcome::Fail;
-    } else if (passed == TestTable.size()) {
-        PaintStateLabel(MasterResultLabel, tsPass);
-        overall = TOutcome::Pass;
-    }
-    Run->EndTestAll(overall);
+    FStation->TestAll();
 }
 
 void TMainForm::GoButtonClick(QObject* sender)
@@ -375,56 +326,6 @@ void TMainForm::GoButtonClick(QObject* sender)
     const int i = Tag(sender);
     if (i >= 0)
         RunTest(static_cast<size_t>(i));
-}
-
-bool TMainForm::RunTest(size_t entry)
-{
-    if (FTestRunning || FClosing || CyclicMonitor->Running())
-        return false;
-    FTestRunning = true;
-    UpdateRunControls();
-    RunEntry(entry, false);
-    FTestRunning = false;
-    if (!FClosing)
-        UpdateRunControls();
-    return true;
-}
-
-bool TMainForm::RunEntry(size_t entry, bool byTestAll)
-{
-    if (entry >= TestTable.size() || !TestTable[entry].ResultMemo || !TestTable[entry].Procedure)
-        return true;
-    // A copy: the procedure stays alive even if the table changes under a running test.
-    const TTestProcedure procedure = TestTable[entry].Procedure;
-    // The test talks to the board it was started on, through a binding that Disconnect can cut.
-    TRunBinding binding(Board.Drv);
-    const TBoard board(binding.Drv(), Board);
-    FRun = &binding;
-    ScrollIntoView(TestTable[entry].TestPanel);
-    // The options that set what the test expects belong with its attempt.
-    TAttemptOptions options;
-    options.Halvecor = HalvecorCheck->isChecked();
-    Run->BeginAttempt(entry, byTestAll ? TStartedBy::TestAll : TStartedBy::Single, options);
-    const uint64_t session = Run->Session().Number;
-    TOutcome ending = TOutcome::NotRun;
-    {
-        TPanelContext ctx(*this, entry, &binding);
-        procedure(ctx, board);
-        ending = ctx.Outcome;
-    }
-    // After a Disconnect or a close the session has ended already, and this does nothing.
-    Run->EndAttempt(entry, ending);
-    FRun = nullptr;
-    if (!binding.Gone())
-        return true;
-    if (!FClosing && Run->Session().Number == session) {
-        // What the test did after the board went is not the board's fault: one line says why it
-        // ended. The session ended at the Disconnect: this is for the screen alone. Once another
-        // board is connected the panel is that board's, and the line would be a lie about it.
-        Run->Add(entry, StopLine(entry));
-        Run->SetState(entry, tsFail);
-    }
-    return false;
 }
 
 void TMainForm::CyclicGoButtonClick()
@@ -440,8 +341,7 @@ void TMainForm::CyclicStopButtonClick()
 void TMainForm::Button1Click()
 {
     // It writes into the board: never between a running test's calls.
-    if (FTestRunning || FClosing)
+    if (TestRunning() || Closing())
         return;
-    TPanelContext ctx(*this, Barcode);
-    IdentityReadBack(ctx, Board);
+    IdentityReadBack(*FStation->Context(Barcode), Board());
 }

@@ -3,7 +3,9 @@
 
 #include "StateLabel.h"
 #include "station/Board.h"
+#include "station/Operator.h"
 #include "station/RunModel.h"
+#include "station/StationRun.h"
 #include "station/TestContext.h"
 
 #include <QWidget>
@@ -24,13 +26,12 @@ class TRangeForm;
 class TDetectFrame;
 class TMemo;
 class TAnchorPanel;
-class TRunBinding;
 
 // "TagTest" + the entry number in upper-case hexadecimal + "Panel".
 QString PanelName(int index);
 
-// One test panel's controls (owned by the window) and the procedure its Test button runs (none for
-// a test not built yet). Its state and log live in the run model; the controls paint them.
+// One test panel's controls (owned by the window). Its state and log live in the run model; the
+// controls paint them. The procedure its Test button runs is the station's.
 struct TTestData {
     QFrame* TestPanel = nullptr;
     QLabel* TitleLabel = nullptr;
@@ -38,10 +39,11 @@ struct TTestData {
     QToolButton* DetailButton = nullptr; // may be missing
     QLabel* ResultLabel = nullptr;
     TMemo* ResultMemo = nullptr;
-    TTestProcedure Procedure;
 };
 
-class TMainForm : public QWidget {
+// The window is a view of the station's run: it forwards the operator's clicks to it, paints from
+// its signals, and answers its questions (the operator's part of a test) with dialogs.
+class TMainForm : public QWidget, public TOperator {
     Q_OBJECT
 public:
     static constexpr int CollapsedHeight = 41;
@@ -49,11 +51,10 @@ public:
     explicit TMainForm(const TKorvexDrv& drv, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The connected board: handle and profile, shared by every test.
-    TBoard Board;
-    // The run: each panel's state and log, the board session and its attempts (owned by this
-    // window, one panel for each TestTable entry). The panels paint from its signals.
-    TRunModel* Run = nullptr;
+    // The run this window shows (owned by this window): the board, each panel's state and log
+    // (one panel for each TestTable entry), the board session and its attempts. The panels paint
+    // from its signals.
+    TStationRun* Station() const { return FStation; }
     // One entry per test panel, in panel-number order.
     std::vector<TTestData> TestTable;
     // Shown beside this window on every successful Connect.
@@ -97,9 +98,9 @@ public:
     void GoButtonClick(QObject* sender);
     // Runs one entry's test on its panel, unless a test is running already: one test at a time,
     // however the window is clicked while a test processes events. False when it did not run.
-    bool RunTest(size_t entry);
+    bool RunTest(size_t entry) { return FStation->RunTest(entry); }
     // True while a test or Test All runs.
-    bool TestRunning() const { return FTestRunning; }
+    bool TestRunning() const { return FStation->TestRunning(); }
 
     void CyclicGoButtonClick();
     void CyclicStopButtonClick();
@@ -107,10 +108,17 @@ public:
     void Button1Click();
 
     // True once the window has been closed; running tests wind down.
-    bool Closing() const { return FClosing; }
+    bool Closing() const { return FStation->Closing(); }
 
+    // ---- The operator's part of a test, answered with this window's dialogs ----
     // The caption a test gives the window (which board is on the bench).
-    void SetCaption(const QString& caption);
+    void SetCaption(const QString& caption) override;
+    bool HalvecorChecked() const override;
+    void Inform(const QString& text, const QString& caption) override;
+    std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString& prompt, const QString& title) override;
+    bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
+    TBarcodeScan ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv) override;
+
     // The results record's last write failed. While it stands the caption begins with "record not
     // saved": first, where no title bar cuts it off however narrow the window. The reason itself
     // is longer (a folder's path) than a title bar shows; the program writes it on stderr.
@@ -120,10 +128,7 @@ public:
     void SetStoreBacklog(const QString& line);
 
     // The last line of a test that was running when its board was disconnected.
-    static constexpr const char* BoardGoneLine = "Stopped: the board was disconnected.";
-    // That line for a panel's test: a test that writes into the board adds what it may have
-    // left half written there.
-    static QString StopLine(size_t entry);
+    static constexpr const char* BoardGoneLine = TStationRun::BoardGoneLine;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,9 +138,6 @@ private:
     void BuildLayout();
     void FormCreate();
     void FormShow();
-    // Runs one entry's test as an attempt of the session (started by Test All or alone); false
-    // when its board was disconnected while it ran.
-    bool RunEntry(size_t entry, bool byTestAll);
     // Paints one of the run's log edits into its panel's memo.
     void PaintLog(int panel, TRunModel::TLogEdit edit, const QString& line);
     // Test buttons, Test All and the monitor's Go as the running test and the connection allow.
@@ -146,12 +148,13 @@ private:
     void SetConnectRefused(bool refused, const QString& host = QString());
     void ShowCaption();
 
+    // The connected board and the run: the station's.
+    TBoard& Board() const { return FStation->Board(); }
+    TRunModel* Run() const { return &FStation->Run(); }
+
+    TStationRun* FStation;
     QScrollArea* FScroll = nullptr;
     bool FShown = false;
-    bool FClosing = false;
-    bool FTestRunning = false;
-    // The running test's binding to the library; null when no test runs.
-    TRunBinding* FRun = nullptr;
     QString FCaption;
     // What the caption says beside the board: why the last Connect was refused (its host, or
     // that none was given), why the connected board's channel count is not its own, why the

@@ -58,8 +58,8 @@ protected:
     {
         auto order = std::make_shared<std::vector<int>>();
         for (size_t i = 0; i < Form->TestTable.size(); ++i) {
-            TTestProcedure real = withReal ? Form->TestTable[i].Procedure : TTestProcedure();
-            Form->TestTable[i].Procedure = [i, results, order, real](TTestContext& ctx, const TBoard& board) {
+            TTestProcedure real = withReal ? Form->Station()->Procedure(i) : TTestProcedure();
+            Form->Station()->Procedure(i) = [i, results, order, real](TTestContext& ctx, const TBoard& board) {
                 if (real)
                     real(ctx, board);
                 order->push_back(static_cast<int>(i));
@@ -123,7 +123,7 @@ TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
         {"TagTestBPanel", "DACalibrate", "D/A Calibrate", 193},
     };
     ASSERT_EQ(Form->TestTable.size(), std::size(entries));
-    ASSERT_EQ(Form->Run->PanelCount(), std::size(entries));
+    ASSERT_EQ(Form->Station()->Run().PanelCount(), std::size(entries));
     EXPECT_EQ(Form->height(), 554);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
     for (size_t i = 0; i < std::size(entries); ++i) {
@@ -143,8 +143,8 @@ TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
         EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
         EXPECT_EQ(e.ResultMemo->objectName(), prefix + "ResultMemo");
         EXPECT_TRUE(e.ResultMemo->isReadOnly());
-        EXPECT_EQ(Form->Run->State(i), tsUntested);
-        EXPECT_EQ(Form->Run->Titles().value(static_cast<int>(i)), QString::fromLatin1(entries[i].Title));
+        EXPECT_EQ(Form->Station()->Run().State(i), tsUntested);
+        EXPECT_EQ(Form->Station()->Run().Titles().value(static_cast<int>(i)), QString::fromLatin1(entries[i].Title));
     }
     EXPECT_EQ(Form->CyclicPanel->height(), 41);
     EXPECT_EQ(Tag(Form->CyclicPanel), 265);
@@ -207,7 +207,7 @@ TEST_F(MainWindow, NoControlCoversAnotherAtAnyWidth)
 TEST_F(MainWindow, DetailsTogglesBetweenFullAndCollapsedHeight)
 {
     TTestData& e = Form->TestTable[4];
-    Form->Run->Add(4, QStringLiteral("kept"));
+    Form->Station()->Run().Add(4, QStringLiteral("kept"));
     e.DetailButton->click();
     EXPECT_EQ(e.TestPanel->height(), 307);
     e.DetailButton->click();
@@ -237,14 +237,14 @@ TEST_F(MainWindow, DetailsClickOnAnEntryWithoutItsButtonWarnsAndChangesNothing)
 TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
 {
     Fake.Features = MakeFeatureByte(FeatureChannels128Mux32, false);
-    Form->Run->Add(3, QStringLiteral("from an earlier run"));
-    Form->Run->SetState(3, tsFail);
+    Form->Station()->Run().Add(3, QStringLiteral("from an earlier run"));
+    Form->Station()->Run().SetState(3, tsFail);
     ConnectTo(QStringLiteral("sim-128"));
 
     EXPECT_EQ(Fake.CallsOf("ConnectA"), std::vector<std::string>{"ConnectA(\"sim-128\", 0)"});
-    EXPECT_EQ(Form->Board.DeviceHandle, TFakeKorvexDrv::Handle);
-    EXPECT_EQ(Form->Board.ChannelCount, 128);
-    EXPECT_TRUE(Form->Board.Mux32Board);
+    EXPECT_EQ(Form->Station()->Board().DeviceHandle, TFakeKorvexDrv::Handle);
+    EXPECT_EQ(Form->Station()->Board().ChannelCount, 128);
+    EXPECT_TRUE(Form->Station()->Board().Mux32Board);
     EXPECT_TRUE(Form->ConnectButton->isHidden());
     EXPECT_FALSE(Form->DisconnectButton->isHidden());
     for (const TTestData& e : Form->TestTable)
@@ -253,8 +253,8 @@ TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
     // States go back to untested; the logs, written before this board's session, go too.
     EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("untested"));
     EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(), QStringList());
-    EXPECT_EQ(Form->Run->Lines(3), QStringList());
-    EXPECT_EQ(Form->Run->State(3), tsUntested);
+    EXPECT_EQ(Form->Station()->Run().Lines(3), QStringList());
+    EXPECT_EQ(Form->Station()->Run().State(3), tsUntested);
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
 }
 
@@ -263,7 +263,7 @@ TEST_F(MainWindow, ConnectWithEmptyHostPassesNullAndFailureReturnsSilently)
     Fake.FailWith("ConnectA", 1);
     ConnectTo(QString());
     EXPECT_EQ(Fake.CallsOf("ConnectA"), std::vector<std::string>{"ConnectA(null, 0)"});
-    EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+    EXPECT_EQ(Form->Station()->Board().DeviceHandle, nullptr);
     EXPECT_FALSE(Form->ConnectButton->isHidden());
     EXPECT_TRUE(Form->DisconnectButton->isHidden());
     EXPECT_FALSE(Form->TestTable[0].TestButton->isEnabled());
@@ -275,18 +275,18 @@ TEST_F(MainWindow, DisconnectClearsEveryMemoAndState)
 {
     ConnectTo(QStringLiteral("sim-64"));
     for (size_t i = 0; i < Form->TestTable.size(); ++i) {
-        Form->Run->Add(i, QStringLiteral("line"));
-        Form->Run->SetState(i, tsPass);
+        Form->Station()->Run().Add(i, QStringLiteral("line"));
+        Form->Station()->Run().SetState(i, tsPass);
     }
     Fake.FailWith("Disconnect", 9); // ignored
     Form->DisconnectButton->click();
 
     EXPECT_EQ(Fake.CallsOf("Disconnect"), std::vector<std::string>{"Disconnect(h)"});
-    EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+    EXPECT_EQ(Form->Station()->Board().DeviceHandle, nullptr);
     for (size_t i = 0; i < Form->TestTable.size(); ++i) {
         const TTestData& e = Form->TestTable[i];
-        EXPECT_TRUE(Form->Run->Lines(i).isEmpty());
-        EXPECT_EQ(Form->Run->State(i), tsUntested);
+        EXPECT_TRUE(Form->Station()->Run().Lines(i).isEmpty());
+        EXPECT_EQ(Form->Station()->Run().State(i), tsUntested);
         EXPECT_TRUE(e.ResultMemo->Lines().isEmpty());
         EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
         EXPECT_FALSE(e.TestButton->isEnabled());
@@ -294,18 +294,18 @@ TEST_F(MainWindow, DisconnectClearsEveryMemoAndState)
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
     EXPECT_FALSE(Form->ConnectButton->isHidden());
     EXPECT_TRUE(Form->DisconnectButton->isHidden());
-    EXPECT_EQ(Form->Board.ChannelCount, 64); // the profile of the last connection stays
+    EXPECT_EQ(Form->Station()->Board().ChannelCount, 64); // the profile of the last connection stays
 }
 
 TEST_F(MainWindow, OverallLabelShowsTestingAfterAnySingleTest)
 {
     const TTestState states[] = {tsPass, tsFail, tsTesting};
     for (TTestState state : states) {
-        Form->Run->SetState(5, state);
+        Form->Station()->Run().SetState(5, state);
         EXPECT_EQ(Form->TestTable[5].ResultLabel->text(), StateStyles[state].Text);
         EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
     }
-    Form->Run->SetState(5, tsUntested);
+    Form->Station()->Run().SetState(5, tsUntested);
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
 }
 
@@ -339,7 +339,7 @@ TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
         EXPECT_EQ(Form->MasterResultLabel->text(), QString::fromLatin1(c.Overall));
 
         // The session holds the run with the overall result shown, and one attempt of each test.
-        const TBoardSession& session = Form->Run->Session();
+        const TBoardSession& session = Form->Station()->Run().Session();
         ASSERT_EQ(session.TestAllRuns.size(), 1u);
         EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), QString::fromLatin1(c.Recorded));
         EXPECT_TRUE(session.TestAllRuns.front().End.isValid());
@@ -379,8 +379,8 @@ TEST_F(MainWindow, TestAllRunsEveryTestWithoutABoard)
 TEST_F(MainWindow, ClosingTheWindowDuringTestAllStopsAfterTheRunningTest)
 {
     PlayTests(std::vector<TTestState>(12, tsPass));
-    const TTestProcedure first = Form->TestTable[0].Procedure;
-    Form->TestTable[0].Procedure = [this, first](TTestContext& ctx, const TBoard& board) {
+    const TTestProcedure first = Form->Station()->Procedure(0);
+    Form->Station()->Procedure(0) = [this, first](TTestContext& ctx, const TBoard& board) {
         first(ctx, board);
         Form->close();
     };
@@ -447,7 +447,7 @@ TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
 
     EXPECT_TRUE(Form->Closing());
     EXPECT_FALSE(Form->TestRunning());
-    EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+    EXPECT_EQ(Form->Station()->Board().DeviceHandle, nullptr);
     EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
     // Neither the nested click nor Test All started a run: one reset, one run's lines, written
     // into the memo that Disconnect had cleared.
@@ -456,7 +456,7 @@ TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
     // memo that Disconnect cleared got none of the lines about the missing board.
     EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
     EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(), QStringList{});
-    EXPECT_NE(Form->Run->State(3), tsTesting);
+    EXPECT_NE(Form->Station()->Run().State(3), tsTesting);
 }
 
 // A test that calls the board twice: a Disconnect during the first call cuts the second.
@@ -478,7 +478,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
         Fake.ClearCalls();
         ConnectTo(QStringLiteral("sim-64"));
         PlayTests(std::vector<TTestState>(12, tsPass));
-        Form->TestTable[1].Procedure = ResetTwice;
+        Form->Station()->Procedure(1) = ResetTwice;
         Fake.On.ADC_Reset = [this](KorvexHandle) {
             Form->DisconnectButton->click();
             return 0u;
@@ -492,7 +492,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
         EXPECT_EQ(Fake.CallsOf("ADC_Reset").size(), 1u);
         EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
         EXPECT_EQ(Form->TestTable[1].ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
-        EXPECT_EQ(Form->Run->State(1), tsFail);
+        EXPECT_EQ(Form->Station()->Run().State(1), tsFail);
         EXPECT_EQ(Form->TestTable[1].ResultLabel->text(), QStringLiteral("FAIL"));
         EXPECT_FALSE(Form->TestRunning());
         if (testAll) {
@@ -501,7 +501,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
         }
         // The session ended at the Disconnect with the test cut short, its log as it was then;
         // the stop line and FAIL are the screen's alone.
-        const TBoardSession& session = Form->Run->Session();
+        const TBoardSession& session = Form->Station()->Run().Session();
         EXPECT_FALSE(session.Open);
         ASSERT_EQ(session.Attempts[1].size(), 1u);
         EXPECT_EQ(OutcomeName(session.Attempts[1].front().Outcome), QStringLiteral("INTERRUPTED"));
@@ -524,7 +524,7 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
 TEST_F(MainWindow, ATestStoppedByDisconnectLeavesTheNextBoardsPanelAlone)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    Form->TestTable[1].Procedure = ResetTwice;
+    Form->Station()->Procedure(1) = ResetTwice;
     Fake.On.ADC_Reset = [this](KorvexHandle) {
         Form->DisconnectButton->click();
         ConnectTo(QStringLiteral("sim-64"));
@@ -533,12 +533,12 @@ TEST_F(MainWindow, ATestStoppedByDisconnectLeavesTheNextBoardsPanelAlone)
     Form->TestTable[1].TestButton->click();
     Fake.On.ADC_Reset = nullptr;
 
-    ASSERT_NE(Form->Board.DeviceHandle, nullptr);
-    EXPECT_TRUE(Form->Run->Session().Open);
-    EXPECT_EQ(Form->Run->State(1), tsUntested);
+    ASSERT_NE(Form->Station()->Board().DeviceHandle, nullptr);
+    EXPECT_TRUE(Form->Station()->Run().Session().Open);
+    EXPECT_EQ(Form->Station()->Run().State(1), tsUntested);
     EXPECT_EQ(Form->TestTable[1].ResultLabel->text(), QStringLiteral("untested"));
     EXPECT_EQ(Form->TestTable[1].ResultMemo->Lines(), QStringList());
-    EXPECT_TRUE(Form->Run->Session().Attempts[1].empty());
+    EXPECT_TRUE(Form->Station()->Run().Session().Attempts[1].empty());
     EXPECT_FALSE(Form->TestRunning());
 }
 
@@ -555,9 +555,9 @@ TEST_F(MainWindow, AStopLineSaysWhatTheBoardMayHoldAndStaysWithItsBoard)
         {DACalibrate, " The board may hold a partly written calibration."},
     };
     for (const auto& [entry, partly] : cases) {
-        SCOPED_TRACE(Form->Run->Titles()[static_cast<int>(entry)].toStdString());
+        SCOPED_TRACE(Form->Station()->Run().Titles()[static_cast<int>(entry)].toStdString());
         ConnectTo(QStringLiteral("sim-64"));
-        Form->TestTable[entry].Procedure = ResetTwice;
+        Form->Station()->Procedure(entry) = ResetTwice;
         Fake.On.ADC_Reset = [this](KorvexHandle) {
             Form->DisconnectButton->click();
             return 0u;
@@ -573,7 +573,7 @@ TEST_F(MainWindow, AStopLineSaysWhatTheBoardMayHoldAndStaysWithItsBoard)
     }
     // Lines of a run with no board connected are no board's either.
     PlayTests(std::vector<TTestState>(12, tsFail));
-    Form->TestTable[Barcode].Procedure = [](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(Barcode) = [](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         ctx.Fail(QStringLiteral("Error [1] sending serial number string [SN0099] to device"));
         EndTest(ctx);
@@ -619,7 +619,7 @@ TEST_F(MainWindow, DisconnectDuringTheRampClosesItsQuestionAndStopsAtOnce)
     EXPECT_EQ(openQuestions(), 0);
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(Form->TestTable[DARamp].ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
-    EXPECT_EQ(Form->Run->State(DARamp), tsFail);
+    EXPECT_EQ(Form->Station()->Run().State(DARamp), tsFail);
     EXPECT_FALSE(Form->TestRunning());
     EXPECT_TRUE(Form->TestAllButton->isEnabled());
     EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
@@ -651,9 +651,9 @@ TEST_F(MainWindow, ABoardThatGaveNoChannelCountIsNotJudgedByTheOneBefore)
         Fake.FailWith("GetDeviceFeatures", c.Status);
         Fake.Features = c.Features;
         ConnectTo(QStringLiteral("board-b"));
-        EXPECT_EQ(Form->Board.ChannelCount, 16);
+        EXPECT_EQ(Form->Station()->Board().ChannelCount, 16);
         EXPECT_EQ(Form->windowTitle(), QString::fromLatin1(c.Caption) + station);
-        const QString line = ChannelCountUnreportedLine(Form->Board);
+        const QString line = ChannelCountUnreportedLine(Form->Station()->Board());
         ASSERT_FALSE(line.isEmpty());
         for (const TEntry entry : {SEGround, SEUnipolar, SEBipolar, Differential}) {
             // Were the test to go on, it would ask for the jig.
@@ -661,7 +661,7 @@ TEST_F(MainWindow, ABoardThatGaveNoChannelCountIsNotJudgedByTheOneBefore)
                                  std::chrono::milliseconds(500));
             Form->TestTable[entry].TestButton->click();
             EXPECT_EQ(Form->TestTable[entry].ResultMemo->Lines(), QStringList{line}) << entry;
-            EXPECT_EQ(Form->Run->State(entry), tsFail) << entry;
+            EXPECT_EQ(Form->Station()->Run().State(entry), tsFail) << entry;
         }
         QObject guard; // should the monitor run, it is stopped
         QTimer::singleShot(1000, &guard, [this] { Form->CyclicStopButton->click(); });
@@ -669,7 +669,7 @@ TEST_F(MainWindow, ABoardThatGaveNoChannelCountIsNotJudgedByTheOneBefore)
         ASSERT_EQ(Form->CyclicList->count(), 1);
         EXPECT_EQ(Form->CyclicList->item(0)->text(), line);
         EXPECT_FALSE(Form->CyclicMonitor->Running());
-        EXPECT_EQ(Form->Run->Session().Outcome(SEGround), TOutcome::Fail);
+        EXPECT_EQ(Form->Station()->Run().Session().Outcome(SEGround), TOutcome::Fail);
         Form->DisconnectButton->click();
         EXPECT_EQ(Form->windowTitle(), station);
         Fake.FailWith("GetDeviceFeatures", 0);
@@ -683,7 +683,7 @@ TEST_F(MainWindow, ClosingDuringATestLeavesItsAttemptInterrupted)
         Form = std::make_unique<TMainForm>(Fake.Drv());
         ConnectTo(QStringLiteral("sim-64"));
         PlayTests(std::vector<TTestState>(12, tsPass));
-        Form->TestTable[2].Procedure = [this](TTestContext& ctx, const TBoard&) {
+        Form->Station()->Procedure(2) = [this](TTestContext& ctx, const TBoard&) {
             BeginTest(ctx);
             ctx.Add(QStringLiteral("before the close"));
             Form->close(); // as a SIGTERM closes the station
@@ -697,7 +697,7 @@ TEST_F(MainWindow, ClosingDuringATestLeavesItsAttemptInterrupted)
             Form->TestTable[2].TestButton->click();
 
         EXPECT_TRUE(Form->Closing());
-        const TBoardSession& session = Form->Run->Session();
+        const TBoardSession& session = Form->Station()->Run().Session();
         EXPECT_FALSE(session.Open);
         EXPECT_TRUE(session.Complete());
         ASSERT_EQ(session.Attempts[2].size(), 1u);
@@ -717,12 +717,12 @@ TEST_F(MainWindow, ConnectOpensABoardSessionAndDisconnectEndsIt)
     Fake.Features = MakeFeatureByte(FeatureChannels128Mux32, true);
     Fake.FailWith("ConnectA", 1);
     ConnectTo(QStringLiteral("sim-128"));
-    EXPECT_FALSE(Form->Run->Session().Open) << "a refused Connect opens none";
-    EXPECT_EQ(Form->Run->Session().Number, 0u);
+    EXPECT_FALSE(Form->Station()->Run().Session().Open) << "a refused Connect opens none";
+    EXPECT_EQ(Form->Station()->Run().Session().Number, 0u);
 
     Fake.FailWith("ConnectA", 0);
     ConnectTo(QStringLiteral("sim-128"));
-    const TBoardSession& session = Form->Run->Session();
+    const TBoardSession& session = Form->Station()->Run().Session();
     EXPECT_TRUE(session.Open);
     EXPECT_EQ(session.Number, 1u);
     EXPECT_EQ(session.Host, QStringLiteral("sim-128"));
@@ -745,10 +745,10 @@ TEST_F(MainWindow, ConnectOpensABoardSessionAndDisconnectEndsIt)
     // The next board's feature byte cannot be read: its session says the profile is left over.
     Fake.FailWith("GetDeviceFeatures", 5);
     ConnectTo(QStringLiteral("sim-128"));
-    EXPECT_TRUE(Form->Run->Session().Open);
-    EXPECT_EQ(Form->Run->Session().Number, 2u);
-    EXPECT_TRUE(Form->Run->Session().Attempts[3].empty());
-    const TBoardProfile& unread = Form->Run->Session().Profile;
+    EXPECT_TRUE(Form->Station()->Run().Session().Open);
+    EXPECT_EQ(Form->Station()->Run().Session().Number, 2u);
+    EXPECT_TRUE(Form->Station()->Run().Session().Attempts[3].empty());
+    const TBoardProfile& unread = Form->Station()->Run().Session().Profile;
     EXPECT_TRUE(unread.FeaturesUnread);
     EXPECT_EQ(unread.ChannelCount, 128);
     EXPECT_FALSE(unread.Mux32Board);
@@ -762,20 +762,20 @@ TEST_F(MainWindow, EachRunOfATestIsAnAttemptWithItsFiguresAndNotApplicable)
     TMeasurement figure;
     figure.Name = QStringLiteral("channel 3");
     figure.Value = 1.5;
-    Form->TestTable[7].Procedure = [&figure](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(7) = [&figure](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         ctx.Measure(figure);
         NotApplicableExit(ctx, QStringLiteral("no reason to run"));
     };
     Form->TestTable[7].TestButton->click();
-    Form->TestTable[7].Procedure = [](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(7) = [](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         ctx.Fail(QStringLiteral("bad"));
         EndTest(ctx);
     };
     Form->TestTable[7].TestButton->click();
 
-    const std::vector<TAttempt>& attempts = Form->Run->Session().Attempts[7];
+    const std::vector<TAttempt>& attempts = Form->Station()->Run().Session().Attempts[7];
     ASSERT_EQ(attempts.size(), 2u);
     EXPECT_EQ(OutcomeName(attempts[0].Outcome), QStringLiteral("NOT_APPLICABLE"));
     EXPECT_EQ(attempts[0].Lines, QStringList{QStringLiteral("This test does not apply.")});
@@ -788,10 +788,10 @@ TEST_F(MainWindow, EachRunOfATestIsAnAttemptWithItsFiguresAndNotApplicable)
 
     // The identity read-back writes into the Barcode panel, outside any attempt.
     Form->Button1Click();
-    EXPECT_FALSE(Form->Run->Lines(Barcode).isEmpty());
-    EXPECT_EQ(Form->TestTable[Barcode].ResultMemo->Lines(), Form->Run->Lines(Barcode));
-    EXPECT_TRUE(Form->Run->Session().Attempts[Barcode].empty());
-    EXPECT_FALSE(Form->Run->AttemptRunning());
+    EXPECT_FALSE(Form->Station()->Run().Lines(Barcode).isEmpty());
+    EXPECT_EQ(Form->TestTable[Barcode].ResultMemo->Lines(), Form->Station()->Run().Lines(Barcode));
+    EXPECT_TRUE(Form->Station()->Run().Session().Attempts[Barcode].empty());
+    EXPECT_FALSE(Form->Station()->Run().AttemptRunning());
 }
 
 TEST_F(MainWindow, MemoShowsExactlyThePanelsLogInTheRun)
@@ -840,8 +840,8 @@ TEST_F(MainWindow, MemoShowsExactlyThePanelsLogInTheRun)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Form = std::make_unique<TMainForm>(Fake.Drv());
-        c.Edits(*Form->Run, 4);
-        const QStringList lines = Form->Run->Lines(4);
+        c.Edits(Form->Station()->Run(), 4);
+        const QStringList lines = Form->Station()->Run().Lines(4);
         const TMemo* memo = Form->TestTable[4].ResultMemo;
         EXPECT_EQ(memo->Lines(), lines);
         EXPECT_EQ(memo->toPlainText(), lines.join(u'\n'));
@@ -861,7 +861,7 @@ TEST_F(MainWindow, WhileATestRunsOnlyConnectionAndDetailsAreOffered)
         bool Details = false;
     };
     TSeen seen;
-    Form->TestTable[2].Procedure = [this, &seen](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(2) = [this, &seen](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         seen.AnyTestButton = false;
         for (const TTestData& entry : Form->TestTable)
@@ -876,8 +876,8 @@ TEST_F(MainWindow, WhileATestRunsOnlyConnectionAndDetailsAreOffered)
         SCOPED_TRACE(testAll ? "Test All" : "its Test button");
         if (testAll) {
             PlayTests(std::vector<TTestState>(12, tsPass));
-            const TTestProcedure played = Form->TestTable[2].Procedure;
-            Form->TestTable[2].Procedure = [this, &seen, played](TTestContext& ctx, const TBoard& board) {
+            const TTestProcedure played = Form->Station()->Procedure(2);
+            Form->Station()->Procedure(2) = [this, &seen, played](TTestContext& ctx, const TBoard& board) {
                 seen.TestAll = Form->TestAllButton->isEnabled();
                 seen.Go = Form->CyclicGoButton->isEnabled();
                 played(ctx, board);
@@ -970,7 +970,7 @@ TEST_F(MainWindow, WhileConnectedTheDeviceBoxKeepsTheConnectedHost)
     for (const QString& host : {QStringLiteral("sim-b"), QStringLiteral("sim-zz"), QString()}) {
         SCOPED_TRACE(host.toStdString());
         ConnectTo(host);
-        ASSERT_NE(Form->Board.DeviceHandle, nullptr);
+        ASSERT_NE(Form->Station()->Board().DeviceHandle, nullptr);
         Form->DetectFrame->RedetectButton->click();
         EXPECT_EQ(HostCombo()->currentText(), host); // also while the scan runs
         ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
@@ -1004,7 +1004,7 @@ TEST_F(MainWindow, ExpandedPanelsAndTheRunningTestAreScrolledIntoView)
 
     scroll->verticalScrollBar()->setValue(0);
     bool shownWhileRunning = false;
-    Form->TestTable[10].Procedure = [&](TTestContext& ctx, const TBoard&) {
+    Form->Station()->Procedure(10) = [&](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         shownWhileRunning = inView(Form->TestTable[10].TestPanel);
         EndTest(ctx);
@@ -1018,8 +1018,8 @@ TEST_F(MainWindow, TestClicksDuringTestAllStartNothing)
 {
     ConnectTo(QStringLiteral("sim-64"));
     PlayTests(std::vector<TTestState>(12, tsPass));
-    const TTestProcedure third = Form->TestTable[2].Procedure;
-    Form->TestTable[2].Procedure = [this, third](TTestContext& ctx, const TBoard& board) {
+    const TTestProcedure third = Form->Station()->Procedure(2);
+    Form->Station()->Procedure(2) = [this, third](TTestContext& ctx, const TBoard& board) {
         Form->TestTable[7].TestButton->click();
         Form->TestAllButton->click();
         EXPECT_FALSE(Form->RunTest(9));
@@ -1038,7 +1038,7 @@ TEST_F(MainWindow, EachTestButtonRunsTheProcedureItsPanelNames)
     ConnectTo(QStringLiteral("sim-64"));
     // Every panel names its procedure.
     for (size_t i = 0; i < Form->TestTable.size(); ++i)
-        EXPECT_TRUE(static_cast<bool>(Form->TestTable[i].Procedure)) << "entry " << i;
+        EXPECT_TRUE(static_cast<bool>(Form->Station()->Procedure(i))) << "entry " << i;
     PlayTests(std::vector<TTestState>(12, tsFail));
     for (size_t i : {11u, 0u, 5u}) {
         Form->TestTable[i].TestButton->click();

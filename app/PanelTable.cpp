@@ -42,3 +42,12 @@ static_assert(InPanelOrder(), "each panel's design sits at its entry's number");
 } // namespace
 
 const std::array<TPanelDesign, EntryCount> PanelDesigns = Designs;
+
+std::vector<TPlannedTest> PanelPlan()
+{
+    std::vector<TPlannedTest> plan;
+    for (const TPanelDesign& design : PanelDesigns)
+        plan.push_back({QString::fromUtf8(design.Title),
+                        design.Procedure ? TTestProcedure(design.Procedure) : TTestProcedure(), design.PartlyWritten});
+    return plan;
+}

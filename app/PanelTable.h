@@ -5,10 +5,12 @@
 #pragma once
 
 #include "station/Board.h"
+#include "station/StationRun.h"
 #include "station/TestContext.h"
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 enum TEntry : size_t {
     Barcode,
@@ -40,3 +42,6 @@ struct TPanelDesign {
 
 // PanelDesigns[e] is entry e's panel.
 extern const std::array<TPanelDesign, EntryCount> PanelDesigns;
+
+// The station's test plan from the panels, in panel order.
+std::vector<TPlannedTest> PanelPlan();

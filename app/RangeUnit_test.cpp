@@ -204,14 +204,14 @@ TEST(RangeForm, StationCreatesItHiddenAndDacRangesRecordsTheRowsChosenInIt)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(windows.MainForm->RangeForm, form);
 
-    windows.MainForm->Board.DeviceHandle = TFakeKorvexDrv::Handle;
-    windows.MainForm->Board.BoardHasDacs = true;
+    windows.MainForm->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
+    windows.MainForm->Station()->Board().BoardHasDacs = true;
     WhenShown(form, [form] {
         form->RangeButtons[3]->button(0)->click();
         form->OKButton->click();
     });
     ASSERT_TRUE(windows.MainForm->RunTest(9));
-    EXPECT_EQ(windows.MainForm->Run->Lines(9),
+    EXPECT_EQ(windows.MainForm->Station()->Run().Lines(9),
               (QStringList{"Writing DAC 0: ±10 V", "Writing DAC 1: ±10 V", "Writing DAC 2: ±10 V",
                            "Writing DAC 3: 0-5 V", "D/A Ranges: Passed"}));
     EXPECT_EQ(fake.CallsOf("DAC_RecordRange").back(), "DAC_RecordRange(h, 3, 892350549)");
@@ -220,8 +220,8 @@ TEST(RangeForm, StationCreatesItHiddenAndDacRangesRecordsTheRowsChosenInIt)
     fake.ClearCalls();
     WhenShown(form, [form] { CloseAsTheOperatorDoes(form); });
     windows.MainForm->RunTest(9);
-    EXPECT_EQ(windows.MainForm->Run->Lines(9), QStringList{"D/A Ranges: Cancelled by user."});
-    EXPECT_EQ(windows.MainForm->Run->State(9), tsFail);
+    EXPECT_EQ(windows.MainForm->Station()->Run().Lines(9), QStringList{"D/A Ranges: Cancelled by user."});
+    EXPECT_EQ(windows.MainForm->Station()->Run().State(9), tsFail);
     EXPECT_TRUE(fake.Calls().empty());
 
     // Under the customer option the dialog stays shut.

@@ -64,7 +64,7 @@ void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QStri
     // The line's store tells stations apart by this name.
     if (!stationName.isEmpty())
         facts.HostName = stationName;
-    windows.Record = std::make_unique<TResultsRecord>(*form->Run, dir, std::move(facts));
+    windows.Record = std::make_unique<TResultsRecord>(form->Station()->Run(), dir, std::move(facts));
     QObject::connect(windows.Record.get(), &TResultsRecord::ProblemChanged, form, [form](const QString& problem) {
         // The caption only says that the record is not saved; the reason goes where a script or a
         // terminal keeps it. (The problem changes to empty only from a failure.)
@@ -174,10 +174,10 @@ private:
 int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow,
                const QString& resultsDir)
 {
-    return RunStation(argc, argv, beforeShow, TStationRun{resultsDir, {}, {}});
+    return RunStation(argc, argv, beforeShow, TStationOptions{resultsDir, {}, {}});
 }
 
-int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow, const TStationRun& run)
+int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow, const TStationOptions& run)
 {
     std::thread fonts = WarmFontConfiguration();
     QApplication app(argc, argv);

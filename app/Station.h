@@ -57,7 +57,7 @@ void SendRecordsToStore(TStationWindows& windows, const QString& dir, const QStr
 void CloseStore(TStationWindows& windows);
 
 // What the command line gives the run beyond the program's own arguments.
-struct TStationRun {
+struct TStationOptions {
     QString ResultsDir;  // empty: no record
     QString ResultsDb;   // empty: no store
     QString StationName; // empty: the host name
@@ -70,4 +70,4 @@ struct TStationRun {
 int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow = {},
                const QString& resultsDir = {});
 // The same with the store's options: records sent to the line's store and the station's name.
-int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow, const TStationRun& run);
+int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow, const TStationOptions& run);

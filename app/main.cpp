@@ -16,5 +16,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvextest: records kept in %s until the results database takes them\n",
                      qPrintable(QDir::toNativeSeparators(line.ResultsDir)));
     }
-    return RunStation(argc, argv, {}, TStationRun{line.ResultsDir, line.ResultsDb, line.StationName});
+    return RunStation(argc, argv, {}, TStationOptions{line.ResultsDir, line.ResultsDb, line.StationName});
 }

@@ -156,12 +156,12 @@ int MonitorFigures(int passes)
     Form->CyclicList->setItemDelegate(&items);
     TPaintCounter paints(items);
     Form->CyclicList->viewport()->installEventFilter(&paints);
-    Form->Board.DeviceHandle = Connect("sim-128");
-    if (!Form->Board.DeviceHandle) {
+    Form->Station()->Board().DeviceHandle = Connect("sim-128");
+    if (!Form->Station()->Board().DeviceHandle) {
         std::fprintf(stderr, "cannot connect to sim-128\n");
         return 1;
     }
-    ReadBoardProfile(Form->Board);
+    ReadBoardProfile(Form->Station()->Board());
 
     // A short run first: the list and the fonts are set up once.
     PassesWanted = 50;
@@ -194,7 +194,7 @@ int MonitorFigures(int passes)
                 paints.Paints, paints.WithReadings, frames);
     std::printf("    target: at least %.0f screen updates per second: %s\n", ScreenRateTarget,
                 frames >= ScreenRateTarget ? "met" : "NOT met");
-    Library.Disconnect(Form->Board.DeviceHandle);
+    Library.Disconnect(Form->Station()->Board().DeviceHandle);
     delete Form;
     Form = nullptr;
     return 0;

@@ -90,7 +90,7 @@ std::optional<TRun> TestAll(TCallCounter& counter, const QString& host, const QS
     hosts->lineEdit()->selectAll();
     TypeKeys(hosts->lineEdit(), host);
     form->ConnectButton->click();
-    if (form->Board.DeviceHandle == nullptr) {
+    if (form->Station()->Board().DeviceHandle == nullptr) {
         std::fprintf(stderr, "no connection to %s\n", qPrintable(host));
         return std::nullopt;
     }

@@ -1,15 +1,15 @@
 #include "ChaosLayer.h"
 
-#include "app/MainUnit.h"
 #include "devicelib/KorvexCodes.h"
+#include "station/RunModel.h"
 
 #include <cmath>
 #include <cstdio>
 
-void TChaosLayer::Arm(const TDisturbances& disturbances, const TMainForm* form)
+void TChaosLayer::Arm(const TDisturbances& disturbances, const TRunModel* run)
 {
     FDisturbances = disturbances;
-    FForm = form;
+    FRun = run;
     FRng.seed(disturbances.Seed);
     FCalls = 0;
     FReadings = 0;
@@ -26,12 +26,12 @@ void TChaosLayer::Arm(const TDisturbances& disturbances, const TMainForm* form)
 void TChaosLayer::Disarm()
 {
     FArmed = false;
-    FForm = nullptr;
+    FRun = nullptr;
 }
 
 void TChaosLayer::Tell(const char* function, const std::string& what)
 {
-    const int entry = FForm ? FForm->Run->TestingPanel() : -1;
+    const int entry = FRun ? FRun->TestingPanel() : -1;
     if (entry >= 0)
         Told[static_cast<size_t>(entry)].push_back({function, what});
     else
@@ -164,7 +164,7 @@ void TChaosLayer::CheckSent(const char* function, std::initializer_list<double> 
         return;
     for (double v : values) {
         if (!std::isfinite(v)) {
-            const int entry = FForm ? FForm->Run->TestingPanel() : -1;
+            const int entry = FRun ? FRun->TestingPanel() : -1;
             NonFiniteSent.push_back((entry >= 0 ? "panel " + std::to_string(entry) : std::string("no panel")) + ": "
                                     + function + "(" + args + ")");
             return;

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-class TMainForm;
+class TRunModel;
 
 class TChaosLayer : public TDrvInterposer {
 public:
     using TDrvInterposer::TDrvInterposer;
 
     // Starts a run on this window's panels; until Arm every call passes untouched.
-    void Arm(const TDisturbances& disturbances, const TMainForm* form);
+    void Arm(const TDisturbances& disturbances, const TRunModel* run);
     void Disarm();
 
     // What a panel was told while it was testing: "DIO_ReadAll=7", "NaN from ADC_ImmediateGetScanV".
@@ -65,7 +65,7 @@ private:
 
     bool FArmed = false;
     TDisturbances FDisturbances;
-    const TMainForm* FForm = nullptr;
+    const TRunModel* FRun = nullptr;
     std::mt19937_64 FRng;
     int FCalls = 0;
     int FReadings = 0;

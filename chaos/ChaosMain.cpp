@@ -1,26 +1,17 @@
-// Chaos run: Test All over and over on the station's real windows (offscreen), on simulated boards
-// with random faults and a call layer that disturbs the board's answers. Fails on a crash, a hang,
+// Chaos run: Test All over and over on the station's run (TStationRun, no window) with a scripted
+// operator, on simulated boards with random faults and a call layer that disturbs the board's answers. Fails on a crash, a hang,
 // a false PASS or a value sent to the board that is not finite. Every run is drawn from the seed
 // and its number, and printed before it starts, so a run that ends the process can be replayed
 // with --seed S --first K --runs 1.
 #include "ChaosLayer.h"
 #include "ChaosPlan.h"
 
-#include "app/BlurbUnit.h"
-#include "app/MainUnit.h"
-#include "app/Memo.h"
-#include "app/Station.h"
-#include "discovery/DetectUnit.h"
 #include "station/NumberFormats.h"
-#include "testsupport/GuiTestHelpers.h"
-#include "testsupport/StationOperator.h"
+#include "station/StationRun.h"
+#include "testsupport/ScriptedOperator.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -188,37 +179,39 @@ void Finding(TTally& tally, const char* kind, const std::string& text, const std
 
 void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
 {
-    TStationWindows windows = CreateStationWindows(layer.Drv());
-    TMainForm* form = windows.MainForm.get();
-    form->show();
-    QComboBox* combo = form->DetectFrame->HostCombo;
-    if (!PumpUntil([combo] { return combo->count() >= 4; }, 20s)) {
-        Finding(tally, "setup", "the scan listed no hosts");
-        return;
-    }
-    // Typed, as a technician types a host the scan does not list.
-    combo->lineEdit()->selectAll();
-    TypeKeys(combo->lineEdit(), plan.Host);
-    if (form->HalvecorCheck->isChecked() != plan.Halvecor)
-        form->HalvecorCheck->click();
-    layer.Arm(plan.Disturbances, form);
-    form->ConnectButton->click();
-    if (form->Board.DeviceHandle == nullptr) {
+    TStationRun station(layer.Drv(), PanelPlan());
+    TScriptedOperator op;
+    op.Halvecor = plan.Halvecor;
+    op.DacRanges = plan.DacRanges;
+    op.ScopeAnswer = plan.ScopeAnswer;
+    op.Model = plan.Model.toLatin1();
+    op.Serial = QStringLiteral("CHAOS%1").arg(plan.Run).toLatin1();
+    station.SetOperator(&op);
+    layer.Arm(plan.Disturbances, &station.Run());
+    if (!station.Connect(plan.Host.toLocal8Bit())) {
         layer.Disarm();
         Finding(tally, "setup", "no connection to " + plan.Host.toStdString());
         return;
     }
 
-    const TStationOperator::TBench bench{QStringLiteral("4711\tCHAOS%1\t%2\n").arg(plan.Run).arg(plan.Model),
-                                         plan.DacRanges, plan.ScopeAnswer};
     WatchdogDue = NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(RunDeadline + WindDownBound).count();
-    TStationOperator op(windows, bench, RunDeadline);
-    form->TestAllButton->click();
+    // Past the deadline the operator closes the station, so that a run that hangs ends.
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &station, [&station, &timedOut] {
+        timedOut = true;
+        station.Close();
+    });
+    deadline.start(RunDeadline);
+    station.TestAll();
+    deadline.stop();
     WatchdogDue = 0;
 
+    const QStringList& titles = station.Run().Titles();
     std::string states;
-    for (size_t i = 0; i < form->TestTable.size(); ++i) {
-        const TTestState state = form->Run->State(i);
+    for (size_t i = 0; i < station.TestCount(); ++i) {
+        const TTestState state = station.Run().State(i);
         tally.TestsRun += state != tsUntested;
         tally.Passed += state == tsPass;
         tally.Failed += state == tsFail;
@@ -226,19 +219,18 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
     }
     std::printf("  %s calls %d readings %d\n", states.c_str(), layer.Calls(), layer.Readings());
     if (logs) {
-        for (size_t i = 0; i < form->TestTable.size(); ++i) {
-            const TTestData& entry = form->TestTable[i];
-            std::printf("  == %s: %s\n", qPrintable(entry.TitleLabel->text()), qPrintable(entry.ResultLabel->text()));
-            for (const QString& line : form->Run->Lines(i))
+        for (size_t i = 0; i < station.TestCount(); ++i) {
+            std::printf("  == %s: %c\n", qPrintable(titles[static_cast<int>(i)]), states[i]);
+            for (const QString& line : station.Run().Lines(i))
                 std::printf("    %s\n", qPrintable(line));
         }
     }
-    if (op.TimedOut)
+    if (timedOut)
         Finding(tally, "hang", "Test All did not end within " + std::to_string(RunDeadline.count()) + " s");
-    for (size_t i = 0; i < form->TestTable.size(); ++i) {
-        if (form->Run->State(i) != tsPass)
+    for (size_t i = 0; i < station.TestCount(); ++i) {
+        if (station.Run().State(i) != tsPass)
             continue;
-        const std::string title = form->TestTable[i].TitleLabel->text().toStdString();
+        const std::string title = titles[static_cast<int>(i)].toStdString();
         if (plan.MustFail.count(i))
             Finding(tally, "false PASS", title + " passed on a board whose fault it must fail");
         for (const TChaosLayer::TTold& t : ToldTo(layer, i, plan.Halvecor)) {
@@ -252,10 +244,9 @@ void RunOnce(TChaosLayer& layer, const TRunPlan& plan, bool logs, TTally& tally)
     for (const std::string& sent : layer.NonFiniteSent)
         Finding(tally, "non-finite sent", sent, sent.substr(0, sent.find('(')));
 
-    form->DisconnectButton->click();
+    if (station.Connected())
+        station.Disconnect();
     layer.Disarm();
-    if (windows.BlurbForm)
-        windows.BlurbForm->hide();
 }
 
 // The offscreen platform's remark about size hints, once per window, says nothing about the run.
@@ -283,11 +274,11 @@ int main(int argc, char** argv)
         return 2;
     }
     QtHandler = qInstallMessageHandler(QuietHandler);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ReadRegionalSettings();
     static TKorvexDrv library;
     QString error;
-    if (!LoadKorvexDrv(QApplication::applicationDirPath(), library, error)) {
+    if (!LoadKorvexDrv(QCoreApplication::applicationDirPath(), library, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }

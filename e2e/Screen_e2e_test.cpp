@@ -130,7 +130,7 @@ protected:
 
     void TearDown() override
     {
-        if (Form && Form->Board.DeviceHandle)
+        if (Form && Form->Station()->Board().DeviceHandle)
             Form->DisconnectButton->click();
         if (Windows && Windows->BlurbForm)
             Windows->BlurbForm->hide();
@@ -144,7 +144,7 @@ protected:
             return testing::AssertionFailure() << "the scan listed " << combo->count() << " hosts";
         combo->setEditText(host);
         Form->ConnectButton->click();
-        if (!Form->Board.DeviceHandle)
+        if (!Form->Station()->Board().DeviceHandle)
             return testing::AssertionFailure() << "not connected to " << host.toStdString();
         // The notes window comes up beside the main window; the technician looks at the station.
         Form->activateWindow();
@@ -405,7 +405,7 @@ TEST_F(Screen, TheScopeCheckStaysOnTopAfterAClickOnTheMainWindow)
     ASSERT_NE(box, nullptr) << "no Scope Check";
     EXPECT_GE(differenceAfterClick, 0);
     EXPECT_LT(differenceAfterClick, 8.0) << "the question is hidden behind the main window";
-    EXPECT_EQ(Form->Run->State(DARamp), tsPass);
+    EXPECT_EQ(Form->Station()->Run().State(DARamp), tsPass);
 }
 
 // The README's picture: a finished Test All on sim-64, the window as it opens. Taken when
@@ -442,7 +442,7 @@ TEST_F(Screen, TestAllOnAFaultyBoardPaintsEachPanelsResult)
     const std::set<size_t> failing = {SEGround, SEUnipolar, SEBipolar, Differential};
     for (size_t i = 0; i < EntryCount; ++i) {
         SCOPED_TRACE(PanelDesigns[i].Title);
-        ASSERT_EQ(Form->Run->State(i), failing.count(i) ? tsFail : tsPass);
+        ASSERT_EQ(Form->Station()->Run().State(i), failing.count(i) ? tsFail : tsPass);
         EXPECT_EQ(ColourOnScreen(Form, Form->TestTable[i].ResultLabel), failing.count(i) ? u"red" : u"green");
     }
     EXPECT_EQ(ColourOnScreen(Form, Form->MasterResultLabel), QStringLiteral("red"));
@@ -475,7 +475,7 @@ TEST_F(Screen, ARecordNotSavedLeadsTheTitleBarUntilAWriteSucceeds)
     KeepResultsRecord(*Windows, blocker.fileName() + QStringLiteral("/results"), QStringLiteral("libKorvexDrv.so"));
     ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
     Form->TestTable[CalibrationVoltages].TestButton->click();
-    ASSERT_EQ(Form->Run->State(CalibrationVoltages), tsPass) << "testing goes on";
+    ASSERT_EQ(Form->Station()->Run().State(CalibrationVoltages), tsPass) << "testing goes on";
     Settle();
     EXPECT_TRUE(TitleOnServer(Form).startsWith(QStringLiteral("record not saved - Korvex-O* Test")))
         << TitleOnServer(Form).toStdString();

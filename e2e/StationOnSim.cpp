@@ -73,7 +73,7 @@ testing::AssertionResult StationOnSim::Connect(const QString& host, bool halveco
     if (Form->HalvecorCheck->isChecked() != halvecor)
         Form->HalvecorCheck->click();
     Form->ConnectButton->click();
-    if (!Form->DisconnectButton->isVisible() || Form->Board.DeviceHandle == nullptr)
+    if (!Form->DisconnectButton->isVisible() || Form->Station()->Board().DeviceHandle == nullptr)
         return testing::AssertionFailure() << "not connected to " << host.toStdString();
     return testing::AssertionSuccess();
 }
@@ -94,7 +94,7 @@ std::unique_ptr<TStationOperator> StationOnSim::TestOne(size_t entry, const TSta
 
 QStringList StationOnSim::Log(size_t entry) const
 {
-    return Form->Run->Lines(entry);
+    return Form->Station()->Run().Lines(entry);
 }
 
 QString StationOnSim::State(size_t entry) const
@@ -104,7 +104,7 @@ QString StationOnSim::State(size_t entry) const
 
 void StationOnSim::ExpectRecordedAsShown(const QString& host) const
 {
-    const TBoardSession& session = Form->Run->Session();
+    const TBoardSession& session = Form->Station()->Run().Session();
     EXPECT_TRUE(session.Open);
     EXPECT_EQ(session.Host, host);
     ASSERT_EQ(session.Attempts.size(), size_t(EntryCount));
@@ -133,10 +133,10 @@ void StationOnSim::ExpectQuietAndDisconnects()
     EXPECT_FALSE(Form->TestRunning());
     Form->DisconnectButton->click();
     EXPECT_TRUE(Form->ConnectButton->isVisible());
-    EXPECT_EQ(Form->Board.DeviceHandle, nullptr);
+    EXPECT_EQ(Form->Station()->Board().DeviceHandle, nullptr);
     for (size_t i = 0; i < EntryCount; ++i) {
         EXPECT_TRUE(Log(i).isEmpty()) << "entry " << i;
-        EXPECT_EQ(Form->Run->State(i), tsUntested) << "entry " << i;
+        EXPECT_EQ(Form->Station()->Run().State(i), tsUntested) << "entry " << i;
     }
 }
 

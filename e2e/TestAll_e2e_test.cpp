@@ -165,13 +165,13 @@ TEST_P(GoodBoard, EveryTestPassesWithTheLinesOfAGoodRun)
     }
     EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("PASS"));
     station.ExpectRecordedAsShown(host);
-    EXPECT_EQ(station.Form->Run->Session().Model, QLatin1String(profile.Model));
-    EXPECT_EQ(station.Form->Run->Session().Serial, Serial);
+    EXPECT_EQ(station.Form->Station()->Run().Session().Model, QLatin1String(profile.Model));
+    EXPECT_EQ(station.Form->Station()->Run().Session().Serial, Serial);
     EXPECT_EQ(station.Form->windowTitle(),
               QStringLiteral("Korvex-O* Test - %1 SN %2").arg(QLatin1String(profile.Model), Serial));
     station.ExpectQuietAndDisconnects();
     // The board left with every test passed or not applicable.
-    EXPECT_EQ(station.Form->Run->Session().Verdict(), QStringLiteral("PASS"));
+    EXPECT_EQ(station.Form->Station()->Run().Session().Verdict(), QStringLiteral("PASS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoard, testing::ValuesIn(GoodBoards),
@@ -295,7 +295,7 @@ TEST_P(FaultyBoard, TheTestsTheFaultReachesFailAndTheRestPass)
     EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("FAIL"));
     station.ExpectRecordedAsShown(host);
     station.ExpectQuietAndDisconnects();
-    EXPECT_EQ(station.Form->Run->Session().Verdict(), QStringLiteral("FAIL"));
+    EXPECT_EQ(station.Form->Station()->Run().Session().Verdict(), QStringLiteral("FAIL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultyBoard, testing::ValuesIn(Faults),

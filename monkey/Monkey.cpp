@@ -135,7 +135,7 @@ void TMonkey::Tick()
 void TMonkey::CheckOneTestAtATime()
 {
     const std::vector<TTestData>& table = FWindows.MainForm->TestTable;
-    const TRunModel& run = *FWindows.MainForm->Run;
+    const TRunModel& run = FWindows.MainForm->Station()->Run();
     QStringList testing;
     for (size_t i = 0; i < table.size(); ++i)
         if (run.State(i) == tsTesting)
@@ -173,7 +173,7 @@ void TMonkey::Close()
     TMainForm* form = FWindows.MainForm.get();
     QString testing = QStringLiteral("none");
     for (size_t i = 0; i < form->TestTable.size(); ++i)
-        if (form->Run->State(i) == tsTesting && form->TestTable[i].TitleLabel)
+        if (form->Station()->Run().State(i) == tsTesting && form->TestTable[i].TitleLabel)
             testing = form->TestTable[i].TitleLabel->text();
     bool askOpen = false;
     for (QWidget* window : QApplication::topLevelWidgets())

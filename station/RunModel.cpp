@@ -1,5 +1,7 @@
 #include "RunModel.h"
 
+#include "PanelLog.h"
+
 #include <algorithm>
 
 namespace {
@@ -7,6 +9,27 @@ namespace {
 QDateTime Now()
 {
     return QDateTime::currentDateTimeUtc();
+}
+
+// Tells the panels' painters the edit as it took effect.
+void Tell(TRunModel& model, size_t panel, PanelLog::TEdit edit, const QString& line)
+{
+    switch (edit) {
+    case PanelLog::TEdit::None:
+        return;
+    case PanelLog::TEdit::Add:
+        emit model.LogChanged(static_cast<int>(panel), TRunModel::LogAdd, line);
+        return;
+    case PanelLog::TEdit::ReplaceLast:
+        emit model.LogChanged(static_cast<int>(panel), TRunModel::LogReplaceLast, line);
+        return;
+    case PanelLog::TEdit::DeleteLast:
+        emit model.LogChanged(static_cast<int>(panel), TRunModel::LogDeleteLast, QString());
+        return;
+    case PanelLog::TEdit::Clear:
+        emit model.LogChanged(static_cast<int>(panel), TRunModel::LogClear, QString());
+        return;
+    }
 }
 
 } // namespace
@@ -55,42 +78,26 @@ const QStringList& TRunModel::Lines(size_t panel) const
 
 void TRunModel::Add(size_t panel, const QString& line)
 {
-    if (panel >= FPanels.size())
-        return;
-    FPanels[panel].Lines.append(line);
-    emit LogChanged(static_cast<int>(panel), LogAdd, line);
+    if (panel < FPanels.size())
+        Tell(*this, panel, PanelLog::Add(FPanels[panel].Lines, line), line);
 }
 
 void TRunModel::ReplaceLast(size_t panel, const QString& line)
 {
-    if (panel >= FPanels.size())
-        return;
-    QStringList& lines = FPanels[panel].Lines;
-    if (lines.isEmpty()) {
-        Add(panel, line);
-        return;
-    }
-    lines.last() = line;
-    emit LogChanged(static_cast<int>(panel), LogReplaceLast, line);
+    if (panel < FPanels.size())
+        Tell(*this, panel, PanelLog::ReplaceLast(FPanels[panel].Lines, line), line);
 }
 
 void TRunModel::DeleteLast(size_t panel)
 {
-    if (panel >= FPanels.size())
-        return;
-    QStringList& lines = FPanels[panel].Lines;
-    if (lines.isEmpty())
-        return;
-    lines.removeLast();
-    emit LogChanged(static_cast<int>(panel), LogDeleteLast, QString());
+    if (panel < FPanels.size())
+        Tell(*this, panel, PanelLog::DeleteLast(FPanels[panel].Lines), QString());
 }
 
 void TRunModel::Clear(size_t panel)
 {
-    if (panel >= FPanels.size())
-        return;
-    FPanels[panel].Lines.clear();
-    emit LogChanged(static_cast<int>(panel), LogClear, QString());
+    if (panel < FPanels.size())
+        Tell(*this, panel, PanelLog::Clear(FPanels[panel].Lines), QString());
 }
 
 void TRunModel::SetState(size_t panel, TTestState state)

@@ -1,5 +1,7 @@
 #include "ScriptedContext.h"
 
+#include "station/PanelLog.h"
+
 namespace {
 
 class TScriptedQuestion : public TPendingQuestion {
@@ -22,16 +24,12 @@ private:
 
 void TScriptedContext::ReplaceLast(const QString& line)
 {
-    if (Lines.isEmpty())
-        Lines.append(line);
-    else
-        Lines.last() = line;
+    PanelLog::ReplaceLast(Lines, line);
 }
 
 void TScriptedContext::DeleteLast()
 {
-    if (!Lines.isEmpty())
-        Lines.removeLast();
+    PanelLog::DeleteLast(Lines);
 }
 
 void TScriptedContext::Inform(const QString& text, const QString& caption)

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 struct TSimProfile {
     const char* Host;
     // The model on its barcode: the station programs the submux count the model gives, so the
@@ -20,6 +24,14 @@ inline constexpr TSimProfile SimProfiles[] = {
     {"sim-16", "Korvex-O16-16", true, true, 16},
     {"sim-64nd", "Korvex-16-64", false, true, 64},
 };
+
+// Every simulated host, in the scan's order.
+inline constexpr auto SimHosts = [] {
+    std::array<const char*, std::size(SimProfiles)> hosts{};
+    for (size_t i = 0; i < hosts.size(); ++i)
+        hosts[i] = SimProfiles[i].Host;
+    return hosts;
+}();
 
 // The profile of a host («sim-64/ref:0.85» is sim-64's), or null when it names none.
 inline const TSimProfile* SimProfileOf(const QString& host)

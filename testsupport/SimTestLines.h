@@ -3,6 +3,7 @@
 #pragma once
 
 #include "testsupport/QStringPrinter.h"
+#include "testsupport/SimProfiles.h"
 
 #include <QStringList>
 
@@ -25,6 +26,3 @@ inline testing::AssertionResult LinesStartWith(const QStringList& lines, const Q
     }
     return testing::AssertionSuccess();
 }
-
-// The simulated hosts of every profile the station knows.
-inline const char* const EveryProfile[] = {"sim-64", "sim-128", "sim-16", "sim-64nd"};

@@ -64,7 +64,7 @@ TStationOperator::TStationOperator(TStationWindows& windows, TBench bench, std::
 void TStationOperator::Poll()
 {
     TMainForm* form = FWindows.MainForm.get();
-    MostTestsAtOnce = std::max(MostTestsAtOnce, form->Run->TestingCount());
+    MostTestsAtOnce = std::max(MostTestsAtOnce, form->Station()->Run().TestingCount());
 
     if (FElapsed.elapsed() > FDeadline.count()) {
         if (!TimedOut && !form->Closing()) {
@@ -84,7 +84,7 @@ void TStationOperator::Poll()
                 continue;
             FAnswered.emplace_back(window);
             Prompts << QStringLiteral("%1: %2: %3")
-                           .arg(form->Run->TestingPanel())
+                           .arg(form->Station()->Run().TestingPanel())
                            .arg(window->objectName(), window->windowTitle());
             row.Answer(window);
             // One answer a poll: the answer may have opened or closed windows.

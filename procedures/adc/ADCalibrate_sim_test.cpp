@@ -37,7 +37,7 @@ QStringList GoodLines()
 TEST(ADCalibrateOnSim, GoodBoardOfEveryProfileIsCalibratedInEveryRange)
 {
     DecimalSeparator = QLatin1Char('.');
-    for (const char* host : EveryProfile) {
+    for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         TSimBoardFixture sim(QString::fromLatin1(host));
         ASSERT_TRUE(sim.Connected());

@@ -11,7 +11,7 @@ namespace {
 TEST(ADSEBipolarOnSim, GoodBoardOfEveryProfilePassesWithAnEmptyLog)
 {
     DecimalSeparator = QLatin1Char('.');
-    for (const char* host : EveryProfile) {
+    for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &ADSEBipolarTest);
         EXPECT_TRUE(LinesStartWith(ctx.Lines, {}));

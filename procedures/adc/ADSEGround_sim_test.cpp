@@ -16,7 +16,7 @@ struct TSimCase {
 TEST(ADSEGroundOnSim, GoodBoardOfEveryProfilePassesWithAnEmptyLog)
 {
     DecimalSeparator = QLatin1Char('.');
-    for (const char* host : EveryProfile) {
+    for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &ADSEGroundTest);
         EXPECT_TRUE(LinesStartWith(ctx.Lines, {}));

@@ -23,7 +23,7 @@ QStringList Sweep(const QString& tail)
 TEST(ADSEUnipolarOnSim, GoodBoardOfEveryProfilePassesWithItsSweep)
 {
     DecimalSeparator = QLatin1Char('.');
-    for (const char* host : EveryProfile) {
+    for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &ADSEUnipolarTest);
         ASSERT_TRUE(LinesStartWith(ctx.Lines, Sweep(QStringLiteral("  0.67"))));

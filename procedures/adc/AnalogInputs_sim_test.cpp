@@ -31,7 +31,7 @@ TEST(AnalogInputsOnSim, GoodBoardOfEveryProfilePassesThemInPanelOrder)
         {"Differential", &ADDifferentialTest},
         {"A/D Calibrate", &ADCalibrateTest},
     };
-    for (const char* host : EveryProfile) {
+    for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         TSimBoardFixture sim(QString::fromLatin1(host));
         ASSERT_TRUE(sim.Connected());

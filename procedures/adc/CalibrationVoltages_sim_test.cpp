@@ -4,6 +4,7 @@
 #include "station/NumberFormats.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,7 @@ TEST_P(CalibrationVoltagesOnSim, GoodBoardPasses)
     EXPECT_EQ(ctx.State(), tsPass);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProfile, CalibrationVoltagesOnSim,
-                         testing::Values("sim-64", "sim-128", "sim-16", "sim-64nd"));
+INSTANTIATE_TEST_SUITE_P(EveryProfile, CalibrationVoltagesOnSim, testing::ValuesIn(SimHosts));
 
 struct TFaultCase {
     const char* Host;

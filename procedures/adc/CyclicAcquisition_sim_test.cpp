@@ -25,7 +25,7 @@ double LineVolts(const QString& line, int32_t channel)
 
 TEST(CyclicAcquisitionOnSim, EveryChannelOfEveryProfileShowsTheJig)
 {
-    for (const char* host : EveryProfile) {
+    for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         TSimBoardFixture sim(QString::fromLatin1(host));
         ASSERT_TRUE(sim.Connected());

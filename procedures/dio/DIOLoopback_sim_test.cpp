@@ -3,6 +3,7 @@
 
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST_P(DIOLoopbackOnSim, GoodBoardPassesWithPullUpsAndWithPullDowns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProfile, DIOLoopbackOnSim, testing::Values("sim-64", "sim-128", "sim-16", "sim-64nd"));
+INSTANTIATE_TEST_SUITE_P(EveryProfile, DIOLoopbackOnSim, testing::ValuesIn(SimHosts));
 
 TEST(DIOLoopbackOnSimFaults, StuckLineFailsHalfTheValuesEachWayInItsColumn)
 {

@@ -3,6 +3,7 @@
 
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST_P(DIOPullupOnSim, GoodBoardPassesWithPullUpsAndWithPullDownsAndTheHalvecorB
     EXPECT_EQ(RunOn(host + QStringLiteral("/pulldown"), true), passed);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProfile, DIOPullupOnSim, testing::Values("sim-64", "sim-128", "sim-16", "sim-64nd"));
+INSTANTIATE_TEST_SUITE_P(EveryProfile, DIOPullupOnSim, testing::ValuesIn(SimHosts));
 
 TEST(DIOPullupOnSimFaults, EachDioFaultGivesTheLinesATechnicianReads)
 {

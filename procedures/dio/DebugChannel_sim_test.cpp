@@ -3,6 +3,7 @@
 #include "procedures/dio/DebugChannel.h"
 
 #include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST_P(DebugChannelOnSim, DrivingOneTiedBitMovesAllThree)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProfile, DebugChannelOnSim, testing::Values("sim-64", "sim-128", "sim-16", "sim-64nd"));
+INSTANTIATE_TEST_SUITE_P(EveryProfile, DebugChannelOnSim, testing::ValuesIn(SimHosts));
 
 TEST(DebugChannelOnSimFaults, FailuresComeThroughUnchanged)
 {

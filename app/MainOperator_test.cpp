@@ -1,5 +1,5 @@
-// The window's side of the seam: a procedure's log, state and operator calls land on its panel.
-#include "PanelContext.h"
+// A test on the window: its log and state land on its panel, its operator calls on the window's dialogs.
+#include "station/StationRun.h"
 
 #include "AskThreads.h"
 #include "BlurbUnit.h"
@@ -44,7 +44,8 @@ protected:
 
 TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
 {
-    TPanelContext ctx(*Form, 6);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(6);
+    TTestContext& ctx = *context;
     ctx.Add(QStringLiteral("first"));
     ctx.Add(QString());
     ctx.Add(QStringLiteral("working…"));
@@ -53,25 +54,26 @@ TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
     ctx.DeleteLast();
     ctx.ShowState(tsFail);
 
-    EXPECT_EQ(Form->Run->Lines(6), (QStringList{"first", "", "done"}));
+    EXPECT_EQ(Form->Station()->Run().Lines(6), (QStringList{"first", "", "done"}));
     EXPECT_EQ(Form->TestTable[6].ResultMemo->Lines(), (QStringList{"first", "", "done"}));
-    EXPECT_EQ(Form->Run->State(6), tsFail);
+    EXPECT_EQ(Form->Station()->Run().State(6), tsFail);
     EXPECT_EQ(Form->TestTable[6].ResultLabel->text(), QStringLiteral("FAIL"));
     EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
     for (size_t i = 0; i < Form->TestTable.size(); ++i) {
         if (i != 6) {
-            EXPECT_TRUE(Form->Run->Lines(i).isEmpty()) << "entry " << i;
+            EXPECT_TRUE(Form->Station()->Run().Lines(i).isEmpty()) << "entry " << i;
             EXPECT_TRUE(Form->TestTable[i].ResultMemo->Lines().isEmpty()) << "entry " << i;
         }
     }
     ctx.Clear();
-    EXPECT_TRUE(Form->Run->Lines(6).isEmpty());
+    EXPECT_TRUE(Form->Station()->Run().Lines(6).isEmpty());
     EXPECT_TRUE(Form->TestTable[6].ResultMemo->Lines().isEmpty());
 }
 
 TEST_F(PanelContextTest, InformShowsAModalBoxWithTheTextAndCaption)
 {
-    TPanelContext ctx(*Form, 1);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(1);
+    TTestContext& ctx = *context;
     QString caption, text;
     bool modal = false;
     AnswerNextMessageBox([&](QMessageBox* box) {
@@ -88,7 +90,8 @@ TEST_F(PanelContextTest, InformShowsAModalBoxWithTheTextAndCaption)
 
 TEST_F(PanelContextTest, YesNoQuestionStaysOpenUntilYesOrNo)
 {
-    TPanelContext ctx(*Form, 10);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(10);
+    TTestContext& ctx = *context;
     for (const auto& [button, expected] : {std::pair{QMessageBox::Yes, 6}, std::pair{QMessageBox::No, 7}}) {
         auto question = ctx.AskYesNoLater(QStringLiteral("Are they both monotonic?"), QStringLiteral("Scope Check"));
         QMessageBox* box = OpenAskBox();
@@ -114,7 +117,8 @@ TEST_F(PanelContextTest, YesNoQuestionStaysOpenUntilYesOrNo)
 
 TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
 {
-    TPanelContext ctx(*Form, 0);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(0);
+    TTestContext& ctx = *context;
     EXPECT_FALSE(ctx.HalvecorChecked());
     Form->HalvecorCheck->setChecked(true);
     EXPECT_TRUE(ctx.HalvecorChecked());
@@ -128,7 +132,8 @@ TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
 
 TEST_F(PanelContextTest, TickCountIsMillisecondsThatSleepLetsPass)
 {
-    TPanelContext ctx(*Form, 10);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(10);
+    TTestContext& ctx = *context;
     const uint32_t before = ctx.TickCount();
     ctx.Sleep(20);
     const uint32_t after = ctx.TickCount();
@@ -138,7 +143,8 @@ TEST_F(PanelContextTest, TickCountIsMillisecondsThatSleepLetsPass)
 
 TEST_F(PanelContextTest, DacRangesWithoutTheDialogOrWhileClosingIsCancelled)
 {
-    TPanelContext ctx(*Form, 9);
+    const std::unique_ptr<TTestContext> context = Form->Station()->Context(9);
+    TTestContext& ctx = *context;
     std::array<int, DacCount> ranges{1, 1, 1, 1};
     EXPECT_FALSE(ctx.AskDacRanges(ranges)); // no dialog made
     TRangeForm form;
@@ -165,8 +171,8 @@ protected:
     }
     void ConnectFakeBoard()
     {
-        Form->Board.DeviceHandle = TFakeKorvexDrv::Handle;
-        Form->Board.BoardHasDacs = true;
+        Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
+        Form->Station()->Board().BoardHasDacs = true;
     }
     std::vector<uint16_t> Levels;
     std::function<void(size_t)> OnStep;
@@ -185,8 +191,8 @@ TEST_F(DacRampInItsPanel, StepsWhileTheOperatorLooksAndPassesOnYes)
     ASSERT_TRUE(Form->RunTest(10));
     EXPECT_GE(Levels.size(), 3u);
     EXPECT_EQ(Levels.front(), 5461);
-    EXPECT_TRUE(Form->Run->Lines(10).isEmpty());
-    EXPECT_EQ(Form->Run->State(10), tsPass);
+    EXPECT_TRUE(Form->Station()->Run().Lines(10).isEmpty());
+    EXPECT_EQ(Form->Station()->Run().State(10), tsPass);
     EXPECT_EQ(OpenAskBox(), nullptr);
 }
 
@@ -215,7 +221,7 @@ TEST_F(DacRampInItsPanel, ClosingTheStationMidRampEndsItWithoutAnAnswer)
     EXPECT_TRUE(ran);
     EXPECT_FALSE(watchdogFired) << "the ramp or its question outlived the window";
     EXPECT_EQ(Levels.size(), 3u);
-    EXPECT_EQ(Form->Run->Lines(10),
+    EXPECT_EQ(Form->Station()->Run().Lines(10),
               QStringList{QStringLiteral("Fail: The station closed before the tester answered.")});
     EXPECT_EQ(OpenAskBox(), nullptr);
 }

@@ -1,20 +1,30 @@
-// A test procedure's view of its panel in the main window: the panel's log and state in the run
-// model (which the window paints), and the operator answered with real dialogs.
+// A test's run context on the station: its log and state land on its panel in the run model, the
+// operator's part goes to the station's operator. Once the test's board has gone, its further lines
+// and state are dropped (the station says why it ended) and Closing() tells it to stop.
 #pragma once
 
-#include "station/TestContext.h"
+#include "TestContext.h"
 
 #include <cstddef>
+#include <functional>
 
-class TMainForm;
+class TOperator;
 class TRunBinding;
+class TRunModel;
 
-class TPanelContext : public TTestContext {
+class TStationContext : public TTestContext {
 public:
-    // run: the running test's binding; once its board has gone, the test's further lines and
-    // state are dropped (the window says why it ended) and Closing() tells it to stop.
-    TPanelContext(TMainForm& form, size_t entry, const TRunBinding* run = nullptr)
-        : FForm(form), FEntry(entry), FRun(run)
+    // What the context reaches of the station (which makes it: TStationRun::Context).
+    struct TStation {
+        TRunModel& Run;
+        TOperator* Operator; // none: every question is cancelled
+        std::function<bool()> Closing;
+        const TKorvexDrv& Drv; // the library, where no test's binding is given
+    };
+
+    // binding: the running test's; none for a step outside a test (the read-back diagnostic).
+    TStationContext(TStation station, size_t entry, const TRunBinding* binding = nullptr)
+        : FStation(std::move(station)), FEntry(entry), FBinding(binding)
     {
     }
 
@@ -41,7 +51,7 @@ public:
 private:
     bool BoardGone() const;
 
-    TMainForm& FForm;
+    TStation FStation;
     size_t FEntry;
-    const TRunBinding* FRun;
+    const TRunBinding* FBinding;
 };

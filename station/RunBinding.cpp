@@ -8,7 +8,7 @@ namespace {
 
 // The table's entries are plain function pointers, which carry no object: each live binding takes
 // a slot, and the entries of that slot find their binding here. The last slot stays empty, for a
-// binding beyond MaxAlive. The window's thread alone makes bindings and calls through them.
+// binding beyond MaxAlive. The station's thread (the window's) alone makes bindings and calls through them.
 std::array<const TRunBinding*, TRunBinding::MaxAlive + 1> Alive{};
 
 template <typename Result> Result Refused()
