@@ -177,7 +177,8 @@ int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)
     return RunStation(argc, argv, beforeShow, TStationOptions{resultsDir, {}, {}});
 }
 
-int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow, const TStationOptions& run)
+int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow,
+               const TStationOptions& run)
 {
     std::thread fonts = WarmFontConfiguration();
     QApplication app(argc, argv);

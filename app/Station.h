@@ -70,4 +70,5 @@ struct TStationOptions {
 int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow = {},
                const QString& resultsDir = {});
 // The same with the store's options: records sent to the line's store and the station's name.
-int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow, const TStationOptions& run);
+int RunStation(int argc, char** argv, const std::function<void(TStationWindows&)>& beforeShow,
+               const TStationOptions& run);
