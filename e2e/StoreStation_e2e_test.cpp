@@ -103,18 +103,6 @@ QString NewStore()
     return conninfo;
 }
 
-bool RunClusterScript(const QString& action, const QString& dir, QString& why)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(KORVEX_SOURCE_DIR "/scripts/pg-cluster"), {action, dir});
-    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        why = QStringLiteral("pg-cluster %1: %2").arg(action, QString::fromLocal8Bit(process.readAll()));
-        return false;
-    }
-    return true;
-}
-
 // A cluster of the test's own, schema made, that it may stop and start again (the shared one
 // serves other tests at the same time).
 class TDownCluster {
@@ -122,40 +110,21 @@ public:
     testing::AssertionResult Start()
     {
         QString why;
-        if (!FDir.isValid() || !RunClusterScript(QStringLiteral("start"), FDir.path(), why))
+        if (!FCluster.Start(why))
             return testing::AssertionFailure() << why.toStdString();
-        FStarted = true;
-        QFile env(FDir.filePath(QStringLiteral("env")));
-        if (!env.open(QIODevice::ReadOnly))
-            return testing::AssertionFailure() << "no env file";
-        QString host;
-        for (const QByteArray& line : env.readAll().split('\n'))
-            if (line.startsWith("PGHOST="))
-                host = QString::fromUtf8(line.mid(7));
-        FConninfo = QStringLiteral("host='%1' port=5432 user=korvex dbname=korvex passfile='%2'")
-                        .arg(host, FDir.filePath(QStringLiteral("pgpass")));
-        return InitSchema(FConninfo);
+        return InitSchema(FCluster.Conninfo());
     }
     testing::AssertionResult Run(const char* action)
     {
         QString why;
-        if (!RunClusterScript(QLatin1String(action), FDir.path(), why))
+        if (!FCluster.Run(QLatin1String(action), why))
             return testing::AssertionFailure() << why.toStdString();
         return testing::AssertionSuccess();
     }
-    const QString& Conninfo() const { return FConninfo; }
-
-    ~TDownCluster()
-    {
-        QString why;
-        if (FStarted)
-            RunClusterScript(QStringLiteral("stop"), FDir.path(), why);
-    }
+    const QString& Conninfo() const { return FCluster.Conninfo(); }
 
 private:
-    QTemporaryDir FDir;
-    QString FConninfo;
-    bool FStarted = false;
+    TPgOwnCluster FCluster;
 };
 
 // Polls until done() holds, the event loop running; a hang check only.

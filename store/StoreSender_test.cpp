@@ -10,7 +10,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,55 +31,24 @@ const TStoreSenderTiming Quick{20ms, 200ms};
 // A hang check, never a measure of speed: far beyond what any of these waits needs.
 constexpr int HangMs = 120000;
 
-bool RunClusterScript(const QString& action, const QString& dir, QString& why)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(KORVEX_SOURCE_DIR "/scripts/pg-cluster"), {action, dir});
-    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        why = QStringLiteral("pg-cluster %1: %2").arg(action, QString::fromLocal8Bit(process.readAll()));
-        return false;
-    }
-    return true;
-}
-
 // A cluster of the test's own, which it may stop and start again (the shared one serves other
 // tests at the same time), schema made.
 class TDownCluster {
 public:
     bool Start(QString& why)
     {
-        if (!FDir.isValid() || !RunClusterScript(QStringLiteral("start"), FDir.path(), why))
+        if (!FCluster.Start(why))
             return false;
-        FStarted = true;
-        QFile env(FDir.filePath(QStringLiteral("env")));
-        if (!env.open(QIODevice::ReadOnly))
-            return false;
-        QString host;
-        for (const QByteArray& line : env.readAll().split('\n'))
-            if (line.startsWith("PGHOST="))
-                host = QString::fromUtf8(line.mid(7));
-        FConninfo = QStringLiteral("host='%1' port=5432 user=korvex dbname=korvex passfile='%2'")
-                        .arg(host, FDir.filePath(QStringLiteral("pgpass")));
         TStoreConnection connection;
         TStoreFault fault = TStoreFault::None;
-        return connection.Open(FConninfo, fault, why) && InitStoreSchema(connection, why, fault);
+        return connection.Open(FCluster.Conninfo(), fault, why) && InitStoreSchema(connection, why, fault);
     }
-    bool Pause(QString& why) { return RunClusterScript(QStringLiteral("pause"), FDir.path(), why); }
-    bool Resume(QString& why) { return RunClusterScript(QStringLiteral("resume"), FDir.path(), why); }
-    const QString& Conninfo() const { return FConninfo; }
-
-    ~TDownCluster()
-    {
-        QString why;
-        if (FStarted)
-            RunClusterScript(QStringLiteral("stop"), FDir.path(), why);
-    }
+    bool Pause(QString& why) { return FCluster.Run(QStringLiteral("pause"), why); }
+    bool Resume(QString& why) { return FCluster.Run(QStringLiteral("resume"), why); }
+    const QString& Conninfo() const { return FCluster.Conninfo(); }
 
 private:
-    QTemporaryDir FDir;
-    QString FConninfo;
-    bool FStarted = false;
+    TPgOwnCluster FCluster;
 };
 
 // The first column of each row, as text.

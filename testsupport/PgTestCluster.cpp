@@ -102,3 +102,38 @@ QString TPgTestCluster::NewDatabase(QString& why) const
         return {};
     return name;
 }
+
+bool TPgOwnCluster::Start(QString& why)
+{
+    if (!FDir.isValid()) {
+        why = QStringLiteral("no temporary folder: %1").arg(FDir.errorString());
+        return false;
+    }
+    if (!RunScript(QStringLiteral("start"), FDir.path(), why))
+        return false;
+    FStarted = true;
+    QFile env(FDir.filePath(QStringLiteral("env")));
+    if (!env.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("no cluster in %1: %2").arg(FDir.path(), env.errorString());
+        return false;
+    }
+    QString host;
+    for (const QByteArray& line : env.readAll().split('\n'))
+        if (line.startsWith("PGHOST="))
+            host = QString::fromUtf8(line.mid(7));
+    FConninfo = QStringLiteral("host=%1 port=5432 user=korvex dbname=korvex passfile=%2")
+                    .arg(Quoted(host), Quoted(FDir.filePath(QStringLiteral("pgpass"))));
+    return true;
+}
+
+bool TPgOwnCluster::Run(const QString& action, QString& why)
+{
+    return RunScript(action, FDir.path(), why);
+}
+
+TPgOwnCluster::~TPgOwnCluster()
+{
+    QString why;
+    if (FStarted)
+        RunScript(QStringLiteral("stop"), FDir.path(), why);
+}

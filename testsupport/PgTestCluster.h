@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 class TPgTestCluster {
 public:
@@ -34,4 +35,27 @@ private:
     QString FHost;
     QString FPort;
     QString FWhy;
+};
+
+// A cluster of one test's own, in a temporary folder, that the test may pause (the server stopped
+// on its data) and resume; the shared one serves other tests at the same time. Stopped and removed
+// with the object. Its database korvex is empty: the test makes the schema.
+class TPgOwnCluster {
+public:
+    TPgOwnCluster() = default;
+    ~TPgOwnCluster();
+    TPgOwnCluster(const TPgOwnCluster&) = delete;
+    TPgOwnCluster& operator=(const TPgOwnCluster&) = delete;
+
+    // Starts the server; false and why when it cannot.
+    bool Start(QString& why);
+    // scripts/pg-cluster's pause or resume (or another of its actions) on this cluster.
+    bool Run(const QString& action, QString& why);
+    // The database korvex as the role korvex, its password in the cluster's password file.
+    const QString& Conninfo() const { return FConninfo; }
+
+private:
+    QTemporaryDir FDir;
+    QString FConninfo;
+    bool FStarted = false;
 };
