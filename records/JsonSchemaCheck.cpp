@@ -1,12 +1,16 @@
 #include "JsonSchemaCheck.h"
 
+#include "JsonSchemaNode.h"
+
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -86,16 +90,6 @@ bool IsInteger(const QJsonValue& v)
     return v.isDouble() && std::isfinite(v.toDouble()) && std::floor(v.toDouble()) == v.toDouble();
 }
 
-enum : unsigned {
-    TypeObject = 1,
-    TypeArray = 2,
-    TypeString = 4,
-    TypeNumber = 8,
-    TypeInteger = 16,
-    TypeBoolean = 32,
-    TypeNull = 64,
-};
-
 unsigned TypeBit(const QString& type)
 {
     static const QHash<QString, unsigned> bits{
@@ -129,34 +123,6 @@ struct TPlace {
 };
 
 } // namespace
-
-// One schema object, its keywords read once: a record of hundreds of values is checked against
-// it without looking a keyword up, or compiling a pattern, for each value.
-struct TJsonSchema::TNode {
-    bool IsBool = false;
-    bool Allowed = true; // a boolean schema's value
-    bool HasRef = false;
-    QString RefText;
-    const TNode* Ref = nullptr; // null with HasRef: the reference leads nowhere
-    bool HasTypes = false;
-    unsigned Types = 0;
-    QJsonValue TypeValue;
-    bool HasEnum = false;
-    QJsonArray Enum;
-    QJsonValue EnumValue;
-    bool HasConst = false;
-    QJsonValue Const;
-    bool HasMinimum = false;
-    double Minimum = 0;
-    bool HasMinLength = false;
-    qint64 MinLength = 0;
-    bool HasPattern = false;
-    QRegularExpression Pattern;
-    QStringList Required;
-    QHash<QString, const TNode*> Properties;
-    const TNode* Additional = nullptr;
-    const TNode* Items = nullptr;
-};
 
 struct TJsonSchema::TCompiled {
     QJsonObject Root;
@@ -218,7 +184,26 @@ struct TJsonSchema::TCompiled {
             node->Additional = Compile(s.value(QStringLiteral("additionalProperties")));
         if (s.contains(QStringLiteral("items")))
             node->Items = Compile(s.value(QStringLiteral("items")));
+        CompileForTape(*node);
         return node;
+    }
+
+    static void CompileForTape(TNode& node)
+    {
+        for (const QJsonValue& value : node.Enum)
+            if (const std::optional<TJsonLiteral> literal = JsonLiteral(value))
+                node.EnumLiterals.push_back(*literal);
+        if (node.HasConst)
+            node.ConstLiteral = JsonLiteral(node.Const);
+        for (auto it = node.Properties.cbegin(); it != node.Properties.cend(); ++it)
+            node.PropertyBytes.emplace_back(it.key().toUtf8(), it.value());
+        for (const QString& name : node.Required) {
+            node.RequiredBytes.push_back(name.toUtf8());
+            const auto found = std::find_if(node.PropertyBytes.begin(), node.PropertyBytes.end(),
+                                            [&](const auto& p) { return p.first == node.RequiredBytes.back(); });
+            node.RequiredProperty.push_back(
+                found == node.PropertyBytes.end() ? -1 : int(std::distance(node.PropertyBytes.begin(), found)));
+        }
     }
 
     // Within the schema only («#/…»); each target compiled once, so a reference to itself ends.
@@ -332,6 +317,30 @@ QStringList TJsonSchema::Faults(const QJsonValue& document) const
     TChecker checker;
     checker.Check(*F->Top, document, TPlace{});
     return checker.Faults;
+}
+
+const TJsonSchema::TNode* TJsonSchema::Top() const
+{
+    return F->SchemaFaults.isEmpty() ? F->Top : nullptr;
+}
+
+std::optional<TJsonLiteral> JsonLiteral(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return TJsonLiteral{TJsonTape::TKind::String, value.toString().toUtf8()};
+    case QJsonValue::Bool:
+        return TJsonLiteral{value.toBool() ? TJsonTape::TKind::True : TJsonTape::TKind::False, {}};
+    case QJsonValue::Null:
+        return TJsonLiteral{TJsonTape::TKind::Null, {}};
+    case QJsonValue::Double:
+        // Only a whole number held as one: the same digits in a document are read as the same value.
+        if (value.toVariant().metaType().id() == QMetaType::LongLong)
+            return TJsonLiteral{TJsonTape::TKind::Number, QByteArray::number(value.toInteger())};
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 QStringList JsonSchemaFaults(const QJsonObject& schema, const QJsonValue& document)

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class TJsonTape;
+
 // A schema read once, to check many documents against it (each keyword looked up once, each pattern
 // compiled once). Copies share it; checking is safe from several threads at once.
 class TJsonSchema {
@@ -19,11 +21,16 @@ public:
     explicit TJsonSchema(const QJsonObject& schema);
     // As JsonSchemaFaults.
     QStringList Faults(const QJsonValue& document) const;
+    // True only when the document on tape surely conforms (Faults would find nothing): false when
+    // it does not, or when that takes Qt's reading of it to tell. Faults then says which.
+    bool Conforms(const TJsonTape& tape) const;
 
     struct TNode;
     struct TCompiled;
 
 private:
+    const TNode* Top() const; // null when the schema itself is at fault
+
     std::shared_ptr<const TCompiled> F;
 };
 

@@ -1,6 +1,7 @@
 #include "RecordReader.h"
 
 #include "JsonSchemaCheck.h"
+#include "JsonTape.h"
 #include "RecordDocument.h"
 
 #include <QFile>
@@ -99,6 +100,14 @@ QStringList RecordFileNames(const QString& dir, QStringList& warnings)
 
 bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& file, QString& warning)
 {
+    return ReadRecordFileWith(path, relative, file, warning, [](TRecordFile& read, QString& why) {
+        return CheckRecordBytes(read.Bytes, read.Record, why);
+    });
+}
+
+bool ReadRecordFileWith(const QString& path, const QString& relative, TRecordFile& file, QString& warning,
+                        const std::function<bool(TRecordFile&, QString& why)>& check)
+{
     file.Shown = EscapedText(relative);
     const auto skip = [&](const QString& why) {
         warning = QStringLiteral("%1: skipped, %2").arg(file.Shown, why);
@@ -131,7 +140,7 @@ bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& f
     if (file.Bytes.size() > MaxRecordFileBytes)
         return skip(QStringLiteral("larger than any record (%1 MiB)").arg(MaxRecordFileBytes / (1024 * 1024)));
     QString why;
-    if (!CheckRecordBytes(file.Bytes, file.Record, why))
+    if (!check(file, why))
         return skip(why);
     return true;
 }
@@ -164,6 +173,12 @@ bool CheckRecordObject(const QJsonObject& record, QString& why)
         return false;
     }
     return true;
+}
+
+bool SurelyRecord(const TJsonTape& tape)
+{
+    return tape.Size() > 0 && tape[0].Kind == TJsonTape::TKind::Object
+        && tape.Text(tape.Member(0, "schema")) == QLatin1String(RecordSchemaName) && RecordSchema().Conforms(tape);
 }
 
 void ForEachRecordFile(const QString& dir, QStringList& warnings, const std::function<void(const TRecordFile&)>& visit,

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class TJsonTape;
+
 // No record comes near this size; a larger file is skipped unread.
 inline constexpr qint64 MaxRecordFileBytes = 64 * 1024 * 1024;
 
@@ -33,12 +35,19 @@ struct TRecordFile {
 // One file read whole and checked: false, and the warning's line in warning, when it is a link,
 // larger than MaxRecordFileBytes, not JSON, or not a record the schema allows.
 bool ReadRecordFile(const QString& path, const QString& relative, TRecordFile& file, QString& warning);
+// The same, the bytes judged by check in place of CheckRecordBytes: false, and why (the words after
+// «skipped, »), when they are no record.
+bool ReadRecordFileWith(const QString& path, const QString& relative, TRecordFile& file, QString& warning,
+                        const std::function<bool(TRecordFile&, QString& why)>& check);
 
 // bytes as a record: false, and why (the words after «skipped, »), when they are not JSON or not
 // a record the schema allows.
 bool CheckRecordBytes(const QByteArray& bytes, QJsonObject& record, QString& why);
 // The object as a record: the same check without the parsing.
 bool CheckRecordObject(const QJsonObject& record, QString& why);
+// The document on tape as a record, for a reader that skips Qt's parser: true only where
+// CheckRecordBytes would take the same bytes. False says nothing: ask CheckRecordBytes.
+bool SurelyRecord(const TJsonTape& tape);
 
 // Each record under dir, in the order of RecordFileNames; the rest add to warnings. The files are
 // read on every core; prepare, when given, runs there too for each record (it must touch nothing

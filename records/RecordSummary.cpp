@@ -1,5 +1,6 @@
 #include "RecordSummary.h"
 
+#include "JsonTape.h"
 #include "LineStatistics.h"
 #include "RecordReader.h"
 #include "ReportCommand.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -29,38 +31,86 @@ bool Judged(const QString& outcome)
     return OutcomeCount(OutcomeFromName(outcome)) != TYieldCount::NotCounted;
 }
 
-TSessionSummary ReadSession(const QJsonObject& record, const QString& file)
+// The parts of a record the summary reads, from Qt's parsed document.
+struct TParsedView {
+    QJsonValue Value;
+
+    TParsedView At(const char* key) const { return {Value.toObject().value(QLatin1String(key))}; }
+    QString Text(const char* key) const { return At(key).Value.toString(); }
+    bool Bool(const char* key) const { return At(key).Value.toBool(); }
+    template <typename TVisit> void Each(const TVisit& visit) const
+    {
+        for (const QJsonValue& item : Value.toArray())
+            visit(TParsedView{item});
+    }
+};
+
+// The same parts read off a tape, where nothing else of the record is ever made.
+struct TTapeView {
+    const TJsonTape* Tape = nullptr;
+    qsizetype Token = -1; // -1: absent
+
+    TTapeView At(const char* key) const { return {Tape, Token < 0 ? -1 : Tape->Member(Token, key)}; }
+    QString Text(const char* key) const { return Tape->Text(At(key).Token); }
+    bool Bool(const char* key) const
+    {
+        const qsizetype value = At(key).Token;
+        return value >= 0 && (*Tape)[value].Kind == TJsonTape::TKind::True;
+    }
+    template <typename TVisit> void Each(const TVisit& visit) const
+    {
+        if (Token < 0 || (*Tape)[Token].Kind != TJsonTape::TKind::Array)
+            return;
+        for (qsizetype item = Token + 1; item < qsizetype((*Tape)[Token].End); item = (*Tape)[item].End)
+            visit(TTapeView{Tape, item});
+    }
+};
+
+template <typename TView> TSessionSummary ReadSession(const TView& record, const QString& file)
 {
     TSessionSummary session;
     session.File = file;
-    session.RunId = record.value(QStringLiteral("runId")).toString();
-    session.Start = record.value(QStringLiteral("start")).toString();
-    session.LastUpdate = record.value(QStringLiteral("lastUpdate")).toString();
-    const QJsonObject board = record.value(QStringLiteral("board")).toObject();
-    session.Serial = board.value(QStringLiteral("serial")).toString();
-    session.Host = board.value(QStringLiteral("host")).toString();
-    session.Model = board.value(QStringLiteral("model")).toString();
+    session.RunId = record.Text("runId");
+    session.Start = record.Text("start");
+    session.LastUpdate = record.Text("lastUpdate");
+    const TView board = record.At("board");
+    session.Serial = board.Text("serial");
+    session.Host = board.Text("host");
+    session.Model = board.Text("model");
     // A record left open was cut short (the station killed or the power gone): never a verdict.
-    session.Verdict = record.value(QStringLiteral("complete")).toBool()
-        ? record.value(QStringLiteral("verdict")).toString()
-        : OutcomeName(TOutcome::Interrupted);
-    for (const QJsonValue& value : record.value(QStringLiteral("tests")).toArray()) {
-        const QJsonObject test = value.toObject();
+    session.Verdict = record.Bool("complete") ? record.Text("verdict") : OutcomeName(TOutcome::Interrupted);
+    record.At("tests").Each([&](const TView& test) {
         TSessionSummary::TTest t;
-        t.Title = test.value(QStringLiteral("title")).toString();
-        for (const QJsonValue& attempt : test.value(QStringLiteral("attempts")).toArray()) {
-            const QString outcome = attempt.toObject().value(QStringLiteral("outcome")).toString();
+        t.Title = test.Text("title");
+        test.At("attempts").Each([&](const TView& attempt) {
+            const QString outcome = attempt.Text("outcome");
             if (t.First.isEmpty() && Judged(outcome))
                 t.First = outcome;
             t.Failed = t.Failed || outcome == Fail;
-        }
-        const QString last = test.value(QStringLiteral("outcome")).toString();
+        });
+        const QString last = test.Text("outcome");
         t.Last = Judged(last) ? last : QString();
         if (last == Fail)
             session.FailedTests << t.Title;
         session.Tests.push_back(t);
-    }
+    });
     return session;
+}
+
+// A record's bytes as its session: read off a tape when the quick reader is sure of the record,
+// else parsed and checked as every view checks it (which also says why one is skipped).
+bool SessionOfBytes(const QByteArray& bytes, const QString& file, TSessionSummary& session, QString& why)
+{
+    thread_local TJsonTape tape;
+    if (tape.Read(bytes) && SurelyRecord(tape)) {
+        session = ReadSession(TTapeView{&tape, 0}, file);
+        return true;
+    }
+    QJsonObject record;
+    if (!CheckRecordBytes(bytes, record, why))
+        return false;
+    session = ReadSession(TParsedView{record}, file);
+    return true;
 }
 
 // Text from a board or a scanner must not steer the engineer's terminal, nor split a line.
@@ -170,7 +220,7 @@ QString TSessionSummary::Board() const
 
 TSessionSummary SessionOfRecord(const QJsonObject& record, const QString& file)
 {
-    return ReadSession(record, file);
+    return ReadSession(TParsedView{record}, file);
 }
 
 TRecordSet ReadRecords(const QString& dir)
@@ -178,12 +228,31 @@ TRecordSet ReadRecords(const QString& dir)
     TRecordSet records;
     // One session, latest state: a rename whose old file could not go leaves two.
     std::map<QString, TSessionSummary> byRun;
-    ForEachRecordFile(dir, records.Warnings, [&byRun](const TRecordFile& file) {
-        const TSessionSummary session = ReadSession(file.Record, file.Shown);
-        auto [place, added] = byRun.try_emplace(session.RunId, session);
-        if (!added && place->second.LastUpdate < session.LastUpdate)
-            place->second = session;
-    });
+    // Each file's session is made on the reading threads, into its own place; the files are taken
+    // in their order after, as the folder lists them.
+    const QStringList names = RecordFileNames(dir, records.Warnings);
+    std::vector<std::optional<TSessionSummary>> read(size_t(names.size()));
+    ForEachRecordOf(
+        names.size(),
+        [&](qsizetype i, TRecordFile& file, QString& warning) {
+            return ReadRecordFileWith(dir + u'/' + names[i], names[i], file, warning,
+                                      [&](TRecordFile& bytes, QString& why) {
+                                          TSessionSummary session;
+                                          if (!SessionOfBytes(bytes.Bytes, bytes.Shown, session, why))
+                                              return false;
+                                          read[size_t(i)] = std::move(session);
+                                          bytes.Bytes.clear();
+                                          return true;
+                                      });
+        },
+        records.Warnings, [](const TRecordFile&) {});
+    for (std::optional<TSessionSummary>& session : read) {
+        if (!session)
+            continue;
+        auto [place, added] = byRun.try_emplace(session->RunId, *session);
+        if (!added && place->second.LastUpdate < session->LastUpdate)
+            place->second = std::move(*session);
+    }
     for (auto& [key, session] : byRun)
         records.Sessions.push_back(std::move(session));
     std::stable_sort(records.Sessions.begin(), records.Sessions.end(),
