@@ -2,6 +2,7 @@
 // states and prompts are recorded, and the operator's answers are scripted.
 #pragma once
 
+#include "station/PanelLog.h"
 #include "station/TestContext.h"
 #include "testsupport/QStringPrinter.h"
 
@@ -14,7 +15,10 @@
 
 class TScriptedContext : public TTestContext {
 public:
-    QStringList Lines;
+    // The panel's log, by the rules the station's panels follow; a test may fill it beforehand
+    // (the lines of an earlier run).
+    TPanelLog Log;
+    const QStringList& Lines() const { return Log.Lines(); }
     std::vector<TTestState> States; // every state shown, in order
     struct TPrompt {
         QString Text;
@@ -62,10 +66,10 @@ public:
 
     TTestState State() const { return States.empty() ? tsUntested : States.back(); }
 
-    void Add(const QString& line) override { Lines.append(line); }
-    void ReplaceLast(const QString& line) override;
-    void DeleteLast() override;
-    void Clear() override { Lines.clear(); }
+    void Add(const QString& line) override { Log.Add(line); }
+    void ReplaceLast(const QString& line) override { Log.ReplaceLast(line); }
+    void DeleteLast() override { Log.DeleteLast(); }
+    void Clear() override { Log.Clear(); }
     void ShowState(TTestState state) override { States.push_back(state); }
     void ProcessMessages() override { ++MessagePumps; }
     bool Closing() const override { return IsClosing; }
