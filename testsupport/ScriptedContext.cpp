@@ -42,7 +42,7 @@ bool TScriptedContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
     return true;
 }
 
-TBarcodeScan TScriptedContext::ScanBarcode(KorvexHandle handle)
+TBarcodeScan TScriptedContext::ScanBarcode(KorvexHandle handle, const TKorvexDrv&)
 {
     ++BarcodeDialogs;
     return OnScanBarcode ? OnScanBarcode(handle) : TBarcodeScan{};

@@ -1,5 +1,6 @@
 // A test panel without a window, for unit tests of test procedures: the log is a list of lines,
-// states and prompts are recorded, and the operator's answers are scripted.
+// states and prompts are recorded, and the operator's answers are scripted. It is its own
+// operator: Operator() is this object, whose script and records are public.
 #pragma once
 
 #include "station/PanelLog.h"
@@ -13,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-class TScriptedContext : public TTestContext {
+class TScriptedContext : public TTestContext, public TOperator {
 public:
     // The panel's log, by the rules the station's panels follow; a test may fill it beforehand
     // (the lines of an earlier run).
@@ -77,7 +78,8 @@ public:
     void Inform(const QString& text, const QString& caption) override;
     std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString& prompt, const QString& title) override;
     bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
-    TBarcodeScan ScanBarcode(KorvexHandle handle) override;
+    // The script sees the handle; the binding is the scripted library the test was given.
+    TBarcodeScan ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
     void Measure(const TMeasurement& measurement) override { Measurements.push_back(measurement); }
     void CheckBits(const TBitCheck& check) override { BitChecks.push_back(check); }
@@ -89,4 +91,5 @@ public:
     }
     uint32_t TickCount() override { return Tick; }
     void Sleep(uint32_t ms) override;
+    TOperator& Operator() override { return *this; }
 };

@@ -1,4 +1,4 @@
-#include "TestContext.h"
+#include "TestRun.h"
 
 #include "testsupport/ScriptedContext.h"
 
