@@ -124,6 +124,7 @@ void TMainForm::BuildLayout()
         // Tab stops every eight characters, as the logs' tabbed lines are laid out for.
         memo->setTabStopDistance(8 * QFontMetricsF(memo->font()).horizontalAdvance(QLatin1Char(' ')));
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->Show(*Run(), n);
         panel->AnchorRight(result);
         panel->StretchWidth(memo);
         connect(go, &QPushButton::clicked, this, [this, go] { GoButtonClick(go); });

@@ -82,7 +82,7 @@ TEST_F(PanelContextTest, InformShowsAModalBoxWithTheTextAndCaption)
         modal = box->isModal();
         box->button(QMessageBox::Ok)->click();
     });
-    ctx.Inform(QStringLiteral("Make sure the test jig is NOT connected."), QStringLiteral("No Test Jig"));
+    ctx.Operator().Inform(QStringLiteral("Make sure the test jig is NOT connected."), QStringLiteral("No Test Jig"));
     EXPECT_EQ(caption, QStringLiteral("No Test Jig"));
     EXPECT_EQ(text, QStringLiteral("Make sure the test jig is NOT connected."));
     EXPECT_TRUE(modal);
@@ -93,7 +93,8 @@ TEST_F(PanelContextTest, YesNoQuestionStaysOpenUntilYesOrNo)
     const std::unique_ptr<TTestContext> context = Form->Station()->Context(10);
     TTestContext& ctx = *context;
     for (const auto& [button, expected] : {std::pair{QMessageBox::Yes, 6}, std::pair{QMessageBox::No, 7}}) {
-        auto question = ctx.AskYesNoLater(QStringLiteral("Are they both monotonic?"), QStringLiteral("Scope Check"));
+        auto question
+            = ctx.Operator().AskYesNoLater(QStringLiteral("Are they both monotonic?"), QStringLiteral("Scope Check"));
         QMessageBox* box = OpenAskBox();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Scope Check"));
@@ -119,10 +120,10 @@ TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
 {
     const std::unique_ptr<TTestContext> context = Form->Station()->Context(0);
     TTestContext& ctx = *context;
-    EXPECT_FALSE(ctx.HalvecorChecked());
+    EXPECT_FALSE(ctx.Operator().HalvecorChecked());
     Form->HalvecorCheck->setChecked(true);
-    EXPECT_TRUE(ctx.HalvecorChecked());
-    ctx.SetCaption(QStringLiteral("Korvex-O16-128A  SN A1045720815C"));
+    EXPECT_TRUE(ctx.Operator().HalvecorChecked());
+    ctx.Operator().SetCaption(QStringLiteral("Korvex-O16-128A  SN A1045720815C"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O16-128A  SN A1045720815C"));
     EXPECT_FALSE(ctx.Closing());
     Form->show();
@@ -146,12 +147,12 @@ TEST_F(PanelContextTest, DacRangesWithoutTheDialogOrWhileClosingIsCancelled)
     const std::unique_ptr<TTestContext> context = Form->Station()->Context(9);
     TTestContext& ctx = *context;
     std::array<int, DacCount> ranges{1, 1, 1, 1};
-    EXPECT_FALSE(ctx.AskDacRanges(ranges)); // no dialog made
+    EXPECT_FALSE(ctx.Operator().AskDacRanges(ranges)); // no dialog made
     TRangeForm form;
     Form->RangeForm = &form;
     Form->show();
     Form->close();
-    EXPECT_FALSE(ctx.AskDacRanges(ranges)); // nobody is left to answer
+    EXPECT_FALSE(ctx.Operator().AskDacRanges(ranges)); // nobody is left to answer
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(ranges, (std::array<int, DacCount>{1, 1, 1, 1}));
 }

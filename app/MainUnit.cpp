@@ -39,7 +39,6 @@ TMainForm::TMainForm(const TKorvexDrv& drv, QWidget* parent)
     FCaption = QString::fromLatin1(StationCaption);
     BuildLayout();
     FStation->SetOperator(this);
-    connect(Run(), &TRunModel::LogChanged, this, &TMainForm::PaintLog);
     connect(Run(), &TRunModel::StateChanged, this, &TMainForm::ShowTestState);
     connect(FStation, &TStationRun::RunningChanged, this, &TMainForm::UpdateRunControls);
     connect(FStation, &TStationRun::TestStarting, this,
@@ -162,29 +161,6 @@ void TMainForm::ShowTestState(int index)
     for (size_t i = 0; i < TestTable.size(); ++i)
         anyTested = anyTested || Run()->State(i) != tsUntested;
     PaintStateLabel(MasterResultLabel, anyTested ? tsTesting : tsUntested);
-}
-
-void TMainForm::PaintLog(int panel, TRunModel::TLogEdit edit, const QString& line)
-{
-    if (panel < 0 || static_cast<size_t>(panel) >= TestTable.size())
-        return;
-    TMemo* memo = TestTable[static_cast<size_t>(panel)].ResultMemo;
-    if (!memo)
-        return;
-    switch (edit) {
-    case TRunModel::LogAdd:
-        memo->Add(line);
-        break;
-    case TRunModel::LogReplaceLast:
-        memo->ReplaceLast(line);
-        break;
-    case TRunModel::LogDeleteLast:
-        memo->DeleteLast();
-        break;
-    case TRunModel::LogClear:
-        memo->ClearLines();
-        break;
-    }
 }
 
 void TMainForm::DetailButtonClick(QObject* sender)

@@ -138,8 +138,6 @@ private:
     void BuildLayout();
     void FormCreate();
     void FormShow();
-    // Paints one of the run's log edits into its panel's memo.
-    void PaintLog(int panel, TRunModel::TLogEdit edit, const QString& line);
     // Test buttons, Test All and the monitor's Go as the running test and the connection allow.
     void UpdateRunControls();
     void ScrollIntoView(QWidget* panel);

@@ -1,53 +1,55 @@
 #include "Memo.h"
 
+#include "station/RunModel.h"
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
-void TMemo::Add(const QString& line)
+void TMemo::Show(const TRunModel& run, size_t panel)
 {
-    Paint(PanelLog::Add(FLines, line), line);
+    disconnect(FFollowing);
+    FRun = &run;
+    FPanel = panel;
+    FFollowing = connect(&run, &TRunModel::LogChanged, this, [this](int changed, TPanelLog::TEdit edit) {
+        if (changed >= 0 && static_cast<size_t>(changed) == FPanel)
+            Paint(edit);
+    });
+    setPlainText(Lines().join(QLatin1Char('\n')));
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-void TMemo::ReplaceLast(const QString& line)
+const QStringList& TMemo::Lines() const
 {
-    Paint(PanelLog::ReplaceLast(FLines, line), line);
+    static const QStringList None;
+    return FRun ? FRun->Lines(FPanel) : None;
 }
 
-void TMemo::DeleteLast()
+void TMemo::Paint(TPanelLog::TEdit edit)
 {
-    Paint(PanelLog::DeleteLast(FLines), QString());
-}
-
-void TMemo::ClearLines()
-{
-    Paint(PanelLog::Clear(FLines), QString());
-}
-
-void TMemo::Paint(PanelLog::TEdit edit, const QString& line)
-{
+    const QStringList& lines = Lines();
     switch (edit) {
-    case PanelLog::TEdit::None:
+    case TPanelLog::TEdit::None:
         return;
-    case PanelLog::TEdit::Add: {
+    case TPanelLog::TEdit::Add: {
         // A cursor, not appendPlainText: after one empty line the document is still empty, and
         // appendPlainText would not start a new line there.
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
-        if (FLines.size() > 1)
+        if (lines.size() > 1)
             cursor.insertBlock();
-        cursor.insertText(line);
+        cursor.insertText(lines.last());
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         return;
     }
-    case PanelLog::TEdit::ReplaceLast: {
+    case TPanelLog::TEdit::ReplaceLast: {
         QTextCursor cursor(document()->lastBlock());
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(line);
+        cursor.insertText(lines.last());
         return;
     }
-    case PanelLog::TEdit::DeleteLast: {
-        if (FLines.isEmpty()) {
+    case TPanelLog::TEdit::DeleteLast: {
+        if (lines.isEmpty()) {
             clear();
             return;
         }
@@ -58,7 +60,7 @@ void TMemo::Paint(PanelLog::TEdit edit, const QString& line)
         cursor.removeSelectedText();
         return;
     }
-    case PanelLog::TEdit::Clear:
+    case TPanelLog::TEdit::Clear:
         clear();
         return;
     }

@@ -1,29 +1,35 @@
-// A test panel's log: a list of lines shown in a read-only text box.
+// A test panel's log: the lines of its panel in the run model, shown in a read-only text box.
 #pragma once
 
 #include "station/PanelLog.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 
-// QPlainTextEdit alone cannot tell "no lines" from "one empty line", and appending an empty line
-// to an empty document adds nothing; the memo keeps the lines it paints and edits them by the
-// panel log's rules (station/PanelLog.h), so that every append is one line and every delete
-// removes exactly one. All test output goes through these four calls.
+#include <cstddef>
+
+class TRunModel;
+
+// The memo keeps no lines of its own: it paints its panel's log in the run model, edit by edit as
+// the model tells them. QPlainTextEdit alone cannot tell "no lines" from "one empty line", and
+// appending an empty line to an empty document adds nothing; the painting reads the log's lines
+// after each edit, so that every added line is one line and every deleted one removes exactly one.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
-    const QStringList& Lines() const { return FLines; }
-    void Add(const QString& line);
-    void ReplaceLast(const QString& line);
-    void DeleteLast();
-    void ClearLines();
+    // From now on paints panel's log in run: the lines it holds now, then every edit.
+    void Show(const TRunModel& run, size_t panel);
+    // The lines it paints: its panel's in the run model (none before Show).
+    const QStringList& Lines() const;
 
 private:
-    // Shows an edit of FLines as it took effect (the rules are the log's, not the memo's).
-    void Paint(PanelLog::TEdit edit, const QString& line);
+    // Repeats on the document an edit that took effect in the log.
+    void Paint(TPanelLog::TEdit edit);
 
-    QStringList FLines;
+    QPointer<const TRunModel> FRun;
+    size_t FPanel = 0;
+    QMetaObject::Connection FFollowing;
 };

@@ -77,7 +77,7 @@ uint32_t CountingScan(KorvexHandle handle, double* readings, void* r1, void* r2)
 }
 
 // A panel without a window: the run's lines, the passes of the search.
-class TBenchContext : public TTestContext {
+class TBenchContext : public TTestContext, public TOperator {
 public:
     QStringList Lines;
     TTestState State = tsUntested;
@@ -100,10 +100,11 @@ public:
     void Inform(const QString&, const QString&) override { }
     std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString&, const QString&) override { return nullptr; }
     bool AskDacRanges(std::array<int, DacCount>&) override { return false; }
-    TBarcodeScan ScanBarcode(KorvexHandle) override { return {}; }
+    TBarcodeScan ScanBarcode(KorvexHandle, const TKorvexDrv&) override { return {}; }
     void SetCaption(const QString&) override { }
     uint32_t TickCount() override { return 0; }
     void Sleep(uint32_t) override { }
+    TOperator& Operator() override { return *this; }
 };
 
 // Counts the list's repaints, and those that drew readings (the delegate's count grew): a repaint

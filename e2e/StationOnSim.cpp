@@ -114,7 +114,8 @@ void StationOnSim::ExpectRecordedAsShown(const QString& host) const
         const TAttempt& attempt = session.Attempts[i].front();
         EXPECT_EQ(attempt.StartedBy, TStartedBy::TestAll);
         EXPECT_TRUE(attempt.End.isValid());
-        EXPECT_EQ(attempt.Lines, Form->TestTable[i].ResultMemo->Lines()) << "the attempt holds what the memo shows";
+        EXPECT_EQ(Form->TestTable[i].ResultMemo->toPlainText(), attempt.Lines.join(u'\n'))
+            << "the memo paints what the attempt holds";
         EXPECT_EQ(OutcomeName(attempt.Outcome), OutcomeName(OutcomeShown(State(i), Log(i))))
             << "shown " << State(i).toStdString();
     }

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-void AddLines(TTestContext& ctx, const QString& text)
+void AddLines(TTestRun& ctx, const QString& text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString& line : text.split(lineBreak))
@@ -36,7 +36,7 @@ QString BarcodeCaption(const TBarcodeScan& scan, bool passed)
 void BarcodeTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
-    const TBarcodeScan scan = ctx.ScanBarcode(board.DeviceHandle);
+    const TBarcodeScan scan = ctx.Operator().ScanBarcode(board.DeviceHandle, board.Drv);
     // The log names an identity only when this run wrote all of it into the board.
     const bool written = scan.Accepted && scan.Written;
     if (!written)
@@ -55,6 +55,6 @@ void BarcodeTest(TTestContext& ctx, const TBoard& board)
                  QStringLiteral("Scan: \"%1\" SN:\"%2\"")
                      .arg(QString::fromLocal8Bit(scan.ModelStr), QString::fromLocal8Bit(scan.SerialNumberStr)));
     }
-    ctx.SetCaption(BarcodeCaption(scan, !ctx.Failed));
+    ctx.Operator().SetCaption(BarcodeCaption(scan, !ctx.Failed));
     EndTest(ctx);
 }

@@ -69,18 +69,18 @@ TEST(BarcodeTest, LogsTheScanOrItsFailureAndNamesTheBoardInTheCaption)
         TBoard board(fake.Drv());
         board.DeviceHandle = TFakeKorvexDrv::Handle;
         TScriptedContext ctx;
-        ctx.Lines = {"left from the last run"};
+        ctx.Log.Add(QStringLiteral("left from the last run"));
         KorvexHandle seen = nullptr;
         ctx.OnScanBarcode = [&](KorvexHandle handle) {
             seen = handle;
-            EXPECT_TRUE(ctx.Lines.isEmpty()) << "the log is cleared before the dialog opens";
+            EXPECT_TRUE(ctx.Lines().isEmpty()) << "the log is cleared before the dialog opens";
             EXPECT_EQ(ctx.MessagePumps, 1) << "and the window repainted";
             return c.Scan;
         };
         BarcodeTest(ctx, board);
         EXPECT_EQ(ctx.BarcodeDialogs, 1);
         EXPECT_EQ(seen, TFakeKorvexDrv::Handle);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.States, (std::vector<TTestState>{tsTesting, c.State}));
         EXPECT_EQ(ctx.Caption.toStdString(), c.Caption);
         EXPECT_TRUE(fake.Calls().empty()) << "the dialog, not the test, talks to the board";

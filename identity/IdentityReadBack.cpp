@@ -17,7 +17,7 @@ QString Status(uint32_t status)
 
 // The two-call read of a stored text: the length, then exactly that many bytes. Adds both
 // lines; the second shows the length reported again and the text cut to it.
-void ReadText(TTestContext& ctx, KorvexHandle handle, TGetText get, const char* separator)
+void ReadText(TTestRun& ctx, KorvexHandle handle, TGetText get, const char* separator)
 {
     int32_t length = 0;
     ctx.Add(Status(get(handle, 0, nullptr, &length)));
@@ -40,7 +40,7 @@ void ReadText(TTestContext& ctx, KorvexHandle handle, TGetText get, const char* 
 
 } // namespace
 
-void IdentityReadBack(TTestContext& ctx, const TBoard& board)
+void IdentityReadBack(TTestRun& ctx, const TBoard& board)
 {
     const TKorvexDrv& drv = board.Drv;
     const KorvexHandle h = board.DeviceHandle;

@@ -90,7 +90,7 @@ protected:
     QStringList Run()
     {
         IdentityReadBack(Ctx, Board);
-        return Ctx.Lines;
+        return Ctx.Lines();
     }
 
     TFakeKorvexDrv Fake;
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(IdentityReadBackTest, WritesTheFixedIdentityAndReadsEveryValueBack)
 {
-    Ctx.Lines = {"kept"};
+    Ctx.Log.Add(QStringLiteral("kept"));
     EXPECT_EQ(Run(),
               (QStringList{"kept", "0", "0", "0", "0", "0", "0, 3", "0, 11", "0, -10", "0", "0, 15 = [Korvex-O16-128A]",
                            "0", "0, 12, [A1045720815C]"}));
@@ -170,7 +170,7 @@ TEST_F(IdentityReadBackTest, TextReadStaysInsideItsBufferWhateverLengthIsReporte
     };
     for (const TLengthCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Ctx.Lines.clear();
+        Ctx.Log.Clear();
         ReportLength = c.Report;
         const QStringList lines = Run();
         ASSERT_EQ(lines.size(), 12);

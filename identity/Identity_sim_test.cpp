@@ -71,7 +71,7 @@ TEST_P(IdentityOnSim, ScanWritesTheIdentityAndTheDiagnosticReadsItsOwnBack)
     TScriptedContext ctx;
     ScanAs(ctx, sim, p.Model, "A1045720815C");
     BarcodeTest(ctx, sim.Board);
-    EXPECT_EQ(ctx.Lines,
+    EXPECT_EQ(ctx.Lines(),
               (QStringList{"Barcode: Passed", QStringLiteral("Scan: \"%1\" SN:\"A1045720815C\"").arg(p.Model)}));
     EXPECT_EQ(ctx.State(), tsPass);
     const TStoredIdentity stored = Stored(sim);
@@ -82,7 +82,7 @@ TEST_P(IdentityOnSim, ScanWritesTheIdentityAndTheDiagnosticReadsItsOwnBack)
     // The diagnostic writes its own fixed identity over the scanned one and reads that back.
     TScriptedContext diag;
     IdentityReadBack(diag, sim.Board);
-    EXPECT_EQ(diag.Lines,
+    EXPECT_EQ(diag.Lines(),
               (QStringList{"0", "0", "0", "0", "0", "0, 3", "0, 11", "0, -10", "0", "0, 15 = [Korvex-O16-128A]", "0",
                            "0, 12, [A1045720815C]"}));
 }
@@ -140,7 +140,7 @@ TEST(IdentityOnSimFaults, ScansTheBoardCannotTakeFailWithTheirLines)
         TScriptedContext ctx;
         ScanAs(ctx, sim, c.Model, "SN-7");
         BarcodeTest(ctx, sim.Board);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.State(), tsFail);
         const TStoredIdentity stored = Stored(sim);
         EXPECT_EQ(stored.Submuxes, c.Stored.Submuxes);
@@ -183,7 +183,7 @@ TEST(IdentityOnSimFaults, DiagnosticShowsEachFailingCallAndRunsThemAll)
         QStringList expected = good;
         for (const auto& [line, text] : c.Lines)
             expected[line] = QString::fromLatin1(text);
-        EXPECT_EQ(ctx.Lines, expected);
+        EXPECT_EQ(ctx.Lines(), expected);
     }
 }
 

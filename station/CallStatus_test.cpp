@@ -25,7 +25,7 @@ TEST(CallOk, ZeroPassesAnyOtherStatusFailsWithItsLine)
         TScriptedContext ctx;
         EXPECT_EQ(CallOk(ctx, c.Status, "ADC_SetRange"), c.Ok);
         EXPECT_EQ(ctx.Failed, !c.Ok);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
     }
 }
 
@@ -34,7 +34,7 @@ TEST(CallOk, ThePrefixLeadsTheLine)
     TScriptedContext ctx;
     EXPECT_FALSE(CallOk(ctx, 3, "DIO3_Read", QStringLiteral("\t")));
     EXPECT_FALSE(CallOk(ctx, 12, "DAC_RecordRange", QStringLiteral("D/A Ranges: ")));
-    EXPECT_EQ(ctx.Lines, (QStringList{"\tError 3 from DIO3_Read.", "D/A Ranges: Error 12 from DAC_RecordRange."}));
+    EXPECT_EQ(ctx.Lines(), (QStringList{"\tError 3 from DIO3_Read.", "D/A Ranges: Error 12 from DAC_RecordRange."}));
 }
 
 // A call that works says nothing and leaves an earlier failure standing.
@@ -44,7 +44,7 @@ TEST(CallOk, SuccessKeepsAnEarlierFailure)
     ctx.Fail(QStringLiteral("earlier"));
     EXPECT_TRUE(CallOk(ctx, 0, "ADC_Reset", QStringLiteral("\t")));
     EXPECT_TRUE(ctx.Failed);
-    EXPECT_EQ(ctx.Lines, QStringList{"earlier"});
+    EXPECT_EQ(ctx.Lines(), QStringList{"earlier"});
 }
 
 } // namespace

@@ -1,44 +1,25 @@
-// The edit rules of a panel's log, coded once: the run model, the memo that paints a panel's log
-// and the scripted context of the procedures' tests all edit their lines through these. Every
-// Add is one line (an empty one too) and every DeleteLast removes exactly one.
+// A panel's log: its lines and the edit rules, coded once. The run model keeps one for each panel
+// (the memo paints it from there) and the scripted context of the procedures' tests keeps one.
+// Every Add is one line (an empty one too) and every DeleteLast removes exactly one.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
-namespace PanelLog {
+class TPanelLog {
+public:
+    // What an edit did to the lines: a painter repeats it, None needs no repaint.
+    enum class TEdit { None, Add, ReplaceLast, DeleteLast, Clear };
 
-// What an edit did to the lines.
-enum class TEdit { None, Add, ReplaceLast, DeleteLast, Clear };
+    const QStringList& Lines() const { return FLines; }
 
-inline TEdit Add(QStringList& lines, const QString& line)
-{
-    lines.append(line);
-    return TEdit::Add;
-}
+    TEdit Add(const QString& line);
+    // On an empty log it adds the line.
+    TEdit ReplaceLast(const QString& line);
+    // On an empty log it does nothing.
+    TEdit DeleteLast();
+    TEdit Clear();
 
-// On an empty log it adds the line.
-inline TEdit ReplaceLast(QStringList& lines, const QString& line)
-{
-    if (lines.isEmpty())
-        return Add(lines, line);
-    lines.last() = line;
-    return TEdit::ReplaceLast;
-}
-
-// On an empty log it does nothing.
-inline TEdit DeleteLast(QStringList& lines)
-{
-    if (lines.isEmpty())
-        return TEdit::None;
-    lines.removeLast();
-    return TEdit::DeleteLast;
-}
-
-inline TEdit Clear(QStringList& lines)
-{
-    lines.clear();
-    return TEdit::Clear;
-}
-
-} // namespace PanelLog
+private:
+    QStringList FLines;
+};

@@ -1,5 +1,5 @@
-// The panel log's edit rules, which every keeper of a log (the run model, the memo, the scripted
-// context) follows.
+// The panel log's edit rules, which every reader of a log (the run model's panels and the memo
+// that paints them, the scripted context) relies on.
 #include "PanelLog.h"
 
 #include "testsupport/QStringPrinter.h"
@@ -7,50 +7,49 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <vector>
 
 namespace {
 
+TPanelLog LogOf(const QStringList& lines)
+{
+    TPanelLog log;
+    for (const QString& line : lines)
+        log.Add(line);
+    return log;
+}
+
 TEST(PanelLog, EachEditOnAnEmptyAndAFilledLog)
 {
-    using PanelLog::TEdit;
+    using TEdit = TPanelLog::TEdit;
     struct TCase {
         const char* Name;
         QStringList Before;
-        std::function<TEdit(QStringList&)> Edit;
+        std::function<TEdit(TPanelLog&)> Edit;
         QStringList After;
         TEdit Took;
     };
     const TCase cases[] = {
-        {"an empty line is a line", {}, [](QStringList& l) { return PanelLog::Add(l, QString()); }, {""}, TEdit::Add},
-        {"add", {"a"}, [](QStringList& l) { return PanelLog::Add(l, "b"); }, {"a", "b"}, TEdit::Add},
-        {"replace on an empty log adds",
-         {},
-         [](QStringList& l) { return PanelLog::ReplaceLast(l, "x"); },
-         {"x"},
-         TEdit::Add},
+        {"an empty line is a line", {}, [](TPanelLog& l) { return l.Add(QString()); }, {""}, TEdit::Add},
+        {"add", {"a"}, [](TPanelLog& l) { return l.Add("b"); }, {"a", "b"}, TEdit::Add},
+        {"replace on an empty log adds", {}, [](TPanelLog& l) { return l.ReplaceLast("x"); }, {"x"}, TEdit::Add},
         {"replace the last",
          {"a", "b"},
-         [](QStringList& l) { return PanelLog::ReplaceLast(l, "x"); },
+         [](TPanelLog& l) { return l.ReplaceLast("x"); },
          {"a", "x"},
          TEdit::ReplaceLast},
-        {"delete on an empty log does nothing",
-         {},
-         [](QStringList& l) { return PanelLog::DeleteLast(l); },
-         {},
-         TEdit::None},
+        {"delete on an empty log does nothing", {}, [](TPanelLog& l) { return l.DeleteLast(); }, {}, TEdit::None},
         {"delete exactly one, an empty one too",
          {"a", ""},
-         [](QStringList& l) { return PanelLog::DeleteLast(l); },
+         [](TPanelLog& l) { return l.DeleteLast(); },
          {"a"},
          TEdit::DeleteLast},
-        {"clear", {"a", "b"}, [](QStringList& l) { return PanelLog::Clear(l); }, {}, TEdit::Clear},
+        {"clear", {"a", "b"}, [](TPanelLog& l) { return l.Clear(); }, {}, TEdit::Clear},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        QStringList lines = c.Before;
-        EXPECT_EQ(c.Edit(lines), c.Took);
-        EXPECT_EQ(lines, c.After);
+        TPanelLog log = LogOf(c.Before);
+        EXPECT_EQ(c.Edit(log), c.Took);
+        EXPECT_EQ(log.Lines(), c.After);
     }
 }
 

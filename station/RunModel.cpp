@@ -1,7 +1,5 @@
 #include "RunModel.h"
 
-#include "PanelLog.h"
-
 #include <algorithm>
 
 namespace {
@@ -9,27 +7,6 @@ namespace {
 QDateTime Now()
 {
     return QDateTime::currentDateTimeUtc();
-}
-
-// Tells the panels' painters the edit as it took effect.
-void Tell(TRunModel& model, size_t panel, PanelLog::TEdit edit, const QString& line)
-{
-    switch (edit) {
-    case PanelLog::TEdit::None:
-        return;
-    case PanelLog::TEdit::Add:
-        emit model.LogChanged(static_cast<int>(panel), TRunModel::LogAdd, line);
-        return;
-    case PanelLog::TEdit::ReplaceLast:
-        emit model.LogChanged(static_cast<int>(panel), TRunModel::LogReplaceLast, line);
-        return;
-    case PanelLog::TEdit::DeleteLast:
-        emit model.LogChanged(static_cast<int>(panel), TRunModel::LogDeleteLast, QString());
-        return;
-    case PanelLog::TEdit::Clear:
-        emit model.LogChanged(static_cast<int>(panel), TRunModel::LogClear, QString());
-        return;
-    }
 }
 
 } // namespace
@@ -73,31 +50,37 @@ int TRunModel::TestingPanel() const
 const QStringList& TRunModel::Lines(size_t panel) const
 {
     static const QStringList None;
-    return panel < FPanels.size() ? FPanels[panel].Lines : None;
+    return panel < FPanels.size() ? FPanels[panel].Log.Lines() : None;
+}
+
+void TRunModel::Tell(size_t panel, TPanelLog::TEdit edit)
+{
+    if (edit != TPanelLog::TEdit::None)
+        emit LogChanged(static_cast<int>(panel), edit);
 }
 
 void TRunModel::Add(size_t panel, const QString& line)
 {
     if (panel < FPanels.size())
-        Tell(*this, panel, PanelLog::Add(FPanels[panel].Lines, line), line);
+        Tell(panel, FPanels[panel].Log.Add(line));
 }
 
 void TRunModel::ReplaceLast(size_t panel, const QString& line)
 {
     if (panel < FPanels.size())
-        Tell(*this, panel, PanelLog::ReplaceLast(FPanels[panel].Lines, line), line);
+        Tell(panel, FPanels[panel].Log.ReplaceLast(line));
 }
 
 void TRunModel::DeleteLast(size_t panel)
 {
     if (panel < FPanels.size())
-        Tell(*this, panel, PanelLog::DeleteLast(FPanels[panel].Lines), QString());
+        Tell(panel, FPanels[panel].Log.DeleteLast());
 }
 
 void TRunModel::Clear(size_t panel)
 {
     if (panel < FPanels.size())
-        Tell(*this, panel, PanelLog::Clear(FPanels[panel].Lines), QString());
+        Tell(panel, FPanels[panel].Log.Clear());
 }
 
 void TRunModel::SetState(size_t panel, TTestState state)
@@ -192,7 +175,7 @@ void TRunModel::EndAttempt(size_t panel, TOutcome ending)
     if (!attempt)
         return;
     attempt->End = Now();
-    attempt->Lines = FPanels[panel].Lines;
+    attempt->Lines = FPanels[panel].Log.Lines();
     const bool ended = ending == TOutcome::Pass || ending == TOutcome::Fail || ending == TOutcome::NotApplicable;
     attempt->Outcome = ended ? ending : TOutcome::Interrupted;
     FRunningPanel = -1;
@@ -259,7 +242,7 @@ void TRunModel::EndSession()
     const QDateTime end = Now();
     if (TAttempt* attempt = FRunningPanel >= 0 ? RunningAttempt(static_cast<size_t>(FRunningPanel)) : nullptr) {
         attempt->End = end;
-        attempt->Lines = FPanels[static_cast<size_t>(FRunningPanel)].Lines;
+        attempt->Lines = FPanels[static_cast<size_t>(FRunningPanel)].Log.Lines();
         attempt->Outcome = TOutcome::Interrupted;
     }
     FRunningPanel = -1;

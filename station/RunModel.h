@@ -7,6 +7,7 @@
 #include "BoardProfile.h"
 #include "Measurement.h"
 #include "OperatorAnswer.h"
+#include "PanelLog.h"
 #include "TestOutcome.h"
 #include "TestState.h"
 
@@ -74,8 +75,6 @@ struct TBoardSession {
 class TRunModel : public QObject {
     Q_OBJECT
 public:
-    enum TLogEdit { LogAdd, LogReplaceLast, LogDeleteLast, LogClear };
-
     // titles: the panels' titles in panel order; the model has one panel for each.
     explicit TRunModel(QStringList titles, QObject* parent = nullptr);
 
@@ -91,8 +90,8 @@ public:
     // The first panel showing "testing...", or -1 when none does.
     int TestingPanel() const;
 
-    // A panel's log edits (ignored for a panel number outside the table), with the memo's rules: ReplaceLast on an empty log adds, DeleteLast
-    // on an empty log does nothing.
+    // A panel's log edits (ignored for a panel number outside the table), by the log's rules
+    // (TPanelLog): ReplaceLast on an empty log adds, DeleteLast on an empty log does nothing.
     void Add(size_t panel, const QString& line);
     void ReplaceLast(size_t panel, const QString& line);
     void DeleteLast(size_t panel);
@@ -132,7 +131,8 @@ public:
     bool AttemptRunning() const { return FRunningPanel >= 0; }
 
 signals:
-    void LogChanged(int panel, TRunModel::TLogEdit edit, const QString& line);
+    // A panel's log changed so (never None); its lines as they are now are Lines(panel).
+    void LogChanged(int panel, TPanelLog::TEdit edit);
     void StateChanged(int panel);
     // Emitted after the attempt was added to the session (or ended in it).
     void AttemptStarted(int panel);
@@ -146,10 +146,12 @@ signals:
 private:
     struct TPanel {
         TTestState State = tsUntested;
-        QStringList Lines;
+        TPanelLog Log;
     };
 
     TAttempt* RunningAttempt(size_t panel);
+    // Tells the panels' painters an edit of a panel's log as it took effect.
+    void Tell(size_t panel, TPanelLog::TEdit edit);
     void Touch();
 
     QStringList FTitles;

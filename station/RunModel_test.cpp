@@ -53,7 +53,7 @@ void PlayAttempt(TRunModel& run, size_t panel, TPlay play, TStartedBy startedBy 
 struct TSignals {
     explicit TSignals(TRunModel& run)
     {
-        QObject::connect(&run, &TRunModel::LogChanged, [this](int, TRunModel::TLogEdit, const QString&) { ++Log; });
+        QObject::connect(&run, &TRunModel::LogChanged, [this](int, TPanelLog::TEdit) { ++Log; });
         QObject::connect(&run, &TRunModel::StateChanged, [this](int) { ++State; });
         QObject::connect(&run, &TRunModel::SessionChanged, [this] { ++Session; });
         QObject::connect(&run, &TRunModel::SessionEnded, [this] { ++Ended; });
@@ -309,18 +309,19 @@ TEST(RunModelSession, ASecondTestAllStartEndsTheFirstAsInterrupted)
     EXPECT_EQ(OutcomeName(runs[1].Overall), QStringLiteral("PASS"));
 }
 
-TEST(RunModelPanels, LogEditsFollowTheMemosRules)
+TEST(RunModelPanels, LogEditsFollowTheLogsRulesAndAreToldAsTheyTookEffect)
 {
     struct TCase {
         const char* Name;
         std::function<void(TRunModel&)> Edits;
         QStringList Lines;
-        std::vector<TRunModel::TLogEdit> Signalled;
+        std::vector<TPanelLog::TEdit> Signalled;
     };
     using R = TRunModel;
+    using E = TPanelLog::TEdit;
     const TCase cases[] = {
-        {"an empty line is a line", [](R& r) { r.Add(0, QString()); }, {QString()}, {R::LogAdd}},
-        {"replace on an empty log adds", [](R& r) { r.ReplaceLast(0, QStringLiteral("a")); }, {"a"}, {R::LogAdd}},
+        {"an empty line is a line", [](R& r) { r.Add(0, QString()); }, {QString()}, {E::Add}},
+        {"replace on an empty log adds", [](R& r) { r.ReplaceLast(0, QStringLiteral("a")); }, {"a"}, {E::Add}},
         {"delete on an empty log does nothing", [](R& r) { r.DeleteLast(0); }, {}, {}},
         {"delete removes one line",
          [](R& r) {
@@ -329,7 +330,7 @@ TEST(RunModelPanels, LogEditsFollowTheMemosRules)
              r.DeleteLast(0);
          },
          {"a"},
-         {R::LogAdd, R::LogAdd, R::LogDeleteLast}},
+         {E::Add, E::Add, E::DeleteLast}},
         {"replace changes the last line",
          [](R& r) {
              r.Add(0, QStringLiteral("a"));
@@ -337,13 +338,13 @@ TEST(RunModelPanels, LogEditsFollowTheMemosRules)
              r.ReplaceLast(0, QStringLiteral("c"));
          },
          {"a", "c"},
-         {R::LogAdd, R::LogAdd, R::LogReplaceLast}},
+         {E::Add, E::Add, E::ReplaceLast}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TRunModel run(Titles);
-        std::vector<TRunModel::TLogEdit> signalled;
-        QObject::connect(&run, &TRunModel::LogChanged, [&](int panel, TRunModel::TLogEdit edit, const QString&) {
+        std::vector<TPanelLog::TEdit> signalled;
+        QObject::connect(&run, &TRunModel::LogChanged, [&](int panel, TPanelLog::TEdit edit) {
             EXPECT_EQ(panel, 0);
             signalled.push_back(edit);
         });

@@ -116,13 +116,14 @@ bool TStationContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
     return FStation.Operator->AskDacRanges(rangeIndexes);
 }
 
-TBarcodeScan TStationContext::ScanBarcode(KorvexHandle handle)
+TBarcodeScan TStationContext::ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv)
 {
     // Once the station closes, or with nobody to scan, the scan is cancelled.
     if (!FStation.Operator || Closing())
         return {};
-    // The board may leave while the operator scans: the write goes through the test's binding.
-    TBarcodeScan scan = FStation.Operator->ScanBarcode(handle, FBinding ? FBinding->Drv() : FStation.Drv);
+    // The board may leave while the operator scans: the write goes through the test's binding,
+    // which its board (drv) is reached by.
+    TBarcodeScan scan = FStation.Operator->ScanBarcode(handle, drv);
     // The session's board now carries this identity.
     if (scan.Written)
         FStation.Run.SetIdentity(QString::fromLocal8Bit(scan.ModelStr), QString::fromLocal8Bit(scan.SerialNumberStr));

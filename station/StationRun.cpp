@@ -27,8 +27,8 @@ TStationRun::~TStationRun() = default;
 
 std::unique_ptr<TTestContext> TStationRun::Context(size_t test, const TRunBinding* binding)
 {
-    return std::make_unique<TStationContext>(
-        TStationContext::TStation{*FRun, FOperator, [this] { return FClosing; }, FBoard.Drv}, test, binding);
+    return std::make_unique<TStationContext>(TStationContext::TStation{*FRun, FOperator, [this] { return FClosing; }},
+                                             test, binding);
 }
 
 QString TStationRun::StopLine(size_t test) const

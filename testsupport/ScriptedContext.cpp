@@ -1,7 +1,5 @@
 #include "ScriptedContext.h"
 
-#include "station/PanelLog.h"
-
 namespace {
 
 class TScriptedQuestion : public TPendingQuestion {
@@ -21,16 +19,6 @@ private:
 };
 
 } // namespace
-
-void TScriptedContext::ReplaceLast(const QString& line)
-{
-    PanelLog::ReplaceLast(Lines, line);
-}
-
-void TScriptedContext::DeleteLast()
-{
-    PanelLog::DeleteLast(Lines);
-}
 
 void TScriptedContext::Inform(const QString& text, const QString& caption)
 {
@@ -54,7 +42,7 @@ bool TScriptedContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
     return true;
 }
 
-TBarcodeScan TScriptedContext::ScanBarcode(KorvexHandle handle)
+TBarcodeScan TScriptedContext::ScanBarcode(KorvexHandle handle, const TKorvexDrv&)
 {
     ++BarcodeDialogs;
     return OnScanBarcode ? OnScanBarcode(handle) : TBarcodeScan{};

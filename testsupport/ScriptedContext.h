@@ -1,7 +1,9 @@
 // A test panel without a window, for unit tests of test procedures: the log is a list of lines,
-// states and prompts are recorded, and the operator's answers are scripted.
+// states and prompts are recorded, and the operator's answers are scripted. It is its own
+// operator: Operator() is this object, whose script and records are public.
 #pragma once
 
+#include "station/PanelLog.h"
 #include "station/TestContext.h"
 #include "testsupport/QStringPrinter.h"
 
@@ -12,9 +14,12 @@
 #include <optional>
 #include <vector>
 
-class TScriptedContext : public TTestContext {
+class TScriptedContext : public TTestContext, public TOperator {
 public:
-    QStringList Lines;
+    // The panel's log, by the rules the station's panels follow; a test may fill it beforehand
+    // (the lines of an earlier run).
+    TPanelLog Log;
+    const QStringList& Lines() const { return Log.Lines(); }
     std::vector<TTestState> States; // every state shown, in order
     struct TPrompt {
         QString Text;
@@ -62,10 +67,10 @@ public:
 
     TTestState State() const { return States.empty() ? tsUntested : States.back(); }
 
-    void Add(const QString& line) override { Lines.append(line); }
-    void ReplaceLast(const QString& line) override;
-    void DeleteLast() override;
-    void Clear() override { Lines.clear(); }
+    void Add(const QString& line) override { Log.Add(line); }
+    void ReplaceLast(const QString& line) override { Log.ReplaceLast(line); }
+    void DeleteLast() override { Log.DeleteLast(); }
+    void Clear() override { Log.Clear(); }
     void ShowState(TTestState state) override { States.push_back(state); }
     void ProcessMessages() override { ++MessagePumps; }
     bool Closing() const override { return IsClosing; }
@@ -73,7 +78,8 @@ public:
     void Inform(const QString& text, const QString& caption) override;
     std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString& prompt, const QString& title) override;
     bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
-    TBarcodeScan ScanBarcode(KorvexHandle handle) override;
+    // The script sees the handle; the binding is the scripted library the test was given.
+    TBarcodeScan ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
     void Measure(const TMeasurement& measurement) override { Measurements.push_back(measurement); }
     void CheckBits(const TBitCheck& check) override { BitChecks.push_back(check); }
@@ -85,4 +91,5 @@ public:
     }
     uint32_t TickCount() override { return Tick; }
     void Sleep(uint32_t ms) override;
+    TOperator& Operator() override { return *this; }
 };

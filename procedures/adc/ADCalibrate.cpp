@@ -42,10 +42,8 @@ constexpr int OffsetKind = 1;
 
 class TAdCalibration : public TCalMeasurer {
 public:
-    TAdCalibration(TTestContext& ctx, const TBoard& board)
-        : FCtx(ctx), FBoard(board), FReadings(NewReadingBuffer(board))
-    {
-    }
+    TAdCalibration(TTestRun& ctx, const TBoard& board)
+        : FCtx(ctx), FBoard(board), FReadings(NewReadingBuffer(board)) { }
 
     // Every range in index order, stopping at the first failure.
     void CalibrateRanges();
@@ -63,7 +61,7 @@ private:
     // Channel 0's reading, or NaN (failed, with its line) when the scan fails or reads no number.
     double ReadCalInput();
 
-    TTestContext& FCtx;
+    TTestRun& FCtx;
     const TBoard& FBoard;
     std::vector<double> FReadings;
     uint32_t FRange = 0;

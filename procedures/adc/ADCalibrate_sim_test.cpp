@@ -44,7 +44,7 @@ TEST(ADCalibrateOnSim, GoodBoardOfEveryProfileIsCalibratedInEveryRange)
         TScriptedContext ctx;
         ADCalibrateTest(ctx, sim.Board);
         // The simulated ranges read 0.5 to 0.8 % high with a small positive offset.
-        EXPECT_TRUE(LinesStartWith(ctx.Lines, GoodLines()));
+        EXPECT_TRUE(LinesStartWith(ctx.Lines(), GoodLines()));
         EXPECT_EQ(ctx.State(), tsPass);
 
         // Through the calibration written, the reference reads 0.9 V above a ground at 0 V in every
@@ -96,7 +96,7 @@ TEST(ADCalibrateOnSim, FaultsFailAndLeaveTheBoardUncalibrated)
         const double rawGround = c.Scans ? ReadSource(sim.Board, 1, CalModeBipGround) : 0.0;
         TScriptedContext ctx;
         ADCalibrateTest(ctx, sim.Board);
-        EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
+        EXPECT_TRUE(LinesStartWith(ctx.Lines(), c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
         // Range index 1 reads its ground as it did before the run, uncalibrated, even where the
         // run had calibrated it before failing.
@@ -135,7 +135,7 @@ TEST(ADCalibrateOnSim, RefusedFinalCalModeLeavesTheBoardUncalibrated)
     TScriptedContext ctx;
     ADCalibrateTest(ctx, board);
     EXPECT_TRUE(LinesStartWith(
-        ctx.Lines, GoodLines() + QStringList{"Fail: Error 9 from ADC_SetCalMode.", "Reset unfinished cal."}));
+        ctx.Lines(), GoodLines() + QStringList{"Fail: Error 9 from ADC_SetCalMode.", "Reset unfinished cal."}));
     EXPECT_EQ(ctx.State(), tsFail);
 
     const double ground = ReadSource(sim.Board, Range, CalModeBipGround);
@@ -148,12 +148,12 @@ TEST(ADCalibrateOnSim, BoardThatStopsAnsweringMidwayFailsWithoutHanging)
     for (const char* host : {"sim-64/dead-after:40", "sim-16/dead-after:400", "sim-128/dead-after:300"}) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &ADCalibrateTest);
-        ASSERT_GE(ctx.Lines.size(), 2);
+        ASSERT_GE(ctx.Lines().size(), 2);
         // A board that no longer answers cannot have been reset, and the log does not say it was.
-        EXPECT_EQ(ctx.Lines.last(), QStringLiteral("Unfinished cal. not reset: Error 5 from ADC_SetRangeCal."));
+        EXPECT_EQ(ctx.Lines().last(), QStringLiteral("Unfinished cal. not reset: Error 5 from ADC_SetRangeCal."));
         // Wherever the board stopped: a scan or a set-up call.
-        EXPECT_TRUE(ctx.Lines[ctx.Lines.size() - 2].startsWith(QStringLiteral("Fail: Error 5 from ADC_")))
-            << ctx.Lines.join('\n').toStdString();
+        EXPECT_TRUE(ctx.Lines()[ctx.Lines().size() - 2].startsWith(QStringLiteral("Fail: Error 5 from ADC_")))
+            << ctx.Lines().join('\n').toStdString();
         EXPECT_EQ(ctx.State(), tsFail);
     }
 }

@@ -76,7 +76,7 @@ protected:
     QStringList Run()
     {
         ADCalibrateTest(Ctx, Board);
-        return Ctx.Lines;
+        return Ctx.Lines();
     }
 
     // The lines of ranges 0 to ranges - 1 of a run that found Root everywhere.
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(ADCalibrate, LinearBoardCalibratesEveryRangeAndWritesSixteenLines)
 {
-    EXPECT_EQ(Run(), GoodLines(DefaultOffsets, 8)) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Run(), GoodLines(DefaultOffsets, 8)) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsPass}));
     for (uint32_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -207,7 +207,7 @@ TEST_F(ADCalibrate, ScaleAndOffsetLimits)
         QStringList expected = GoodLines(offsets, c.RangesPassed) + c.Tail;
         if (c.RangesPassed < 8)
             expected << QStringLiteral("Reset unfinished cal.");
-        EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines());
         EXPECT_EQ(Ctx.State(), c.RangesPassed == 8 ? tsPass : tsFail);
         EXPECT_EQ(SlotsAtIdentity(), c.RangesPassed < 8);
         EXPECT_EQ(Mode, CalModeOff);
@@ -296,9 +296,9 @@ TEST_F(ADCalibrate, OffsetFollowsTheSpanOfEachRange)
     // Range index 0 (0-10 V) and 7 (±1 V) with the same 1 mV ground reading.
     Ground.fill(0.001);
     Run();
-    ASSERT_EQ(Ctx.Lines.size(), 16) << Transcript(Ctx.Lines);
-    EXPECT_EQ(Ctx.Lines[1], QStringLiteral("0-10 Offset: -6.5536"));
-    EXPECT_EQ(Ctx.Lines[15], QStringLiteral("  ±1 Offset: -32.768"));
+    ASSERT_EQ(Ctx.Lines().size(), 16) << Transcript(Ctx.Lines());
+    EXPECT_EQ(Ctx.Lines()[1], QStringLiteral("0-10 Offset: -6.5536"));
+    EXPECT_EQ(Ctx.Lines()[15], QStringLiteral("  ±1 Offset: -32.768"));
 }
 
 TEST_F(ADCalibrate, FailureAtRangeFiveResetsEverySlot)
@@ -309,7 +309,7 @@ TEST_F(ADCalibrate, FailureAtRangeFiveResetsEverySlot)
     expected << "Fail: Error 9 from ADC_ImmediateGetScanV."
              << "Fail: Error 9 from ADC_ImmediateGetScanV."
              << "Reset unfinished cal.";
-    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.State(), tsFail);
     EXPECT_TRUE(SlotsAtIdentity());
     const std::vector<std::string> calls = Fake.Calls();
@@ -334,7 +334,7 @@ TEST_F(ADCalibrate, CalibrationTheBoardRefusesToStoreFails)
     QStringList expected = GoodLines(DefaultOffsets, 1);
     expected << "Fail: Error 3 from ADC_SetRangeCal."
              << "Reset unfinished cal.";
-    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.State(), tsFail);
     EXPECT_TRUE(SlotsAtIdentity());
 }
@@ -352,7 +352,7 @@ TEST_F(ADCalibrate, RefusedFinalCalModeFailsAndResetsEverySlot)
     QStringList expected = GoodLines(DefaultOffsets, 8);
     expected << "Fail: Error 7 from ADC_SetCalMode."
              << "Reset unfinished cal.";
-    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsFail}));
     EXPECT_TRUE(SlotsAtIdentity());
     // The refused call, the reset of every slot, and one more try at the source switch.
@@ -394,7 +394,7 @@ TEST_F(ADCalibrate, RefusedResetOfTheUnfinishedCalibrationIsNotCalledAReset)
             Slots.at(range) = {scale, offset};
             return 0u;
         };
-        EXPECT_EQ(Run(), c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Run(), c.Lines) << Transcript(Ctx.Lines());
         EXPECT_EQ(Ctx.State(), tsFail);
         EXPECT_EQ(Fake.CallsOf("ADC_SetCalMode").back(), "ADC_SetCalMode(h, 0)");
     }
@@ -428,7 +428,7 @@ TEST_F(ADCalibrate, RefusedRangeEndsTheRunBeforeItsSearch)
     QStringList expected = GoodLines(DefaultOffsets, 2);
     expected << "Fail: Error 2 from ADC_SetRange."
              << "Reset unfinished cal.";
-    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Run(), expected) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.State(), tsFail);
 }
 
@@ -479,7 +479,7 @@ TEST_F(ADCalibrate, BoardsThatCannotBeCalibratedFailAndLeaveIdentity)
         ReferenceAboveGround = [this](double scale) { return scale / Root * 0.9; };
         Ctx.IsClosing = false;
         c.Arrange();
-        EXPECT_EQ(Run(), c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Run(), c.Lines) << Transcript(Ctx.Lines());
         EXPECT_EQ(Ctx.State(), tsFail);
         EXPECT_TRUE(SlotsAtIdentity());
         EXPECT_EQ(Mode, CalModeOff);

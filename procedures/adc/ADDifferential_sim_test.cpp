@@ -26,7 +26,7 @@ TEST(ADDifferentialOnSim, GoodBoardsPassAndSubmuxBoardsAreNotApplicable)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Host);
         const TScriptedContext ctx = RunOnSim(c.Host, &ADDifferentialTest);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.State(), tsPass);
     }
 }
@@ -65,7 +65,7 @@ TEST(ADDifferentialOnSim, FaultsFailWithTheLinesATechnicianReads)
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
         const TScriptedContext ctx = RunOnSim(c.Host, &ADDifferentialTest);
-        EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
+        EXPECT_TRUE(LinesStartWith(ctx.Lines(), c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
     }
 }

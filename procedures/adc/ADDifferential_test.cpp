@@ -22,7 +22,7 @@ TEST_F(ADDifferential, GoodBoardPassesWithoutAPromptAndReturnsToSingleEnded)
 {
     Reading = [this](int32_t ch) { return Jig(ch); };
     ADDifferentialTest(Ctx, Board);
-    EXPECT_TRUE(Ctx.Lines.isEmpty()) << Transcript(Ctx.Lines);
+    EXPECT_TRUE(Ctx.Lines().isEmpty()) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsPass}));
     EXPECT_TRUE(Ctx.Prompts.empty());
     EXPECT_EQ(
@@ -40,7 +40,7 @@ TEST_F(ADDifferential, ReturnToSingleEndedThatTheBoardRefusesFails)
     Fake.On.ADC_SetDifferential
         = [](KorvexHandle, int32_t, int32_t differential) { return differential == 0 ? 4u : 0u; };
     ADDifferentialTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{"\tError 4 from ADC_SetDifferential."});
+    EXPECT_EQ(Ctx.Lines(), QStringList{"\tError 4 from ADC_SetDifferential."});
     EXPECT_EQ(Ctx.State(), tsFail);
 }
 
@@ -62,7 +62,7 @@ TEST_F(ADDifferential, ExpectationsOfEachPairOnSixteenAndSixtyFourChannels)
         SCOPED_TRACE(c.Channels);
         Board.ChannelCount = c.Channels;
         ADDifferentialTest(Ctx, Board);
-        EXPECT_EQ(Ctx.Lines, c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Ctx.Lines(), c.Lines) << Transcript(Ctx.Lines());
         EXPECT_EQ(Ctx.State(), tsFail);
     }
 }
@@ -90,7 +90,7 @@ TEST_F(ADDifferential, WindowEdgeAndScanErrorStillReturnToSingleEnded)
             return it != c.Readings.end() ? static_cast<double>(it->second) : Jig(ch);
         };
         ADDifferentialTest(Ctx, Board);
-        EXPECT_EQ(Ctx.Lines, c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Ctx.Lines(), c.Lines) << Transcript(Ctx.Lines());
         EXPECT_EQ(Ctx.State(), c.Lines.isEmpty() ? tsPass : tsFail);
         EXPECT_EQ(Fake.Calls().back(), "ADC_SetDifferential(h, -1, 0)");
     }
@@ -99,9 +99,9 @@ TEST_F(ADDifferential, WindowEdgeAndScanErrorStillReturnToSingleEnded)
 TEST_F(ADDifferential, NotApplicableSendsNothingAndPasses)
 {
     Board.DifferentialApplies = false;
-    Ctx.Lines = QStringList{"from an earlier run"};
+    Ctx.Log.Add(QStringLiteral("from an earlier run"));
     ADDifferentialTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{"This test does not apply."});
+    EXPECT_EQ(Ctx.Lines(), QStringList{"This test does not apply."});
     EXPECT_EQ(Ctx.States, std::vector<TTestState>{tsPass});
     EXPECT_TRUE(Fake.Calls().empty());
     EXPECT_TRUE(Ctx.NotApplicable);
@@ -112,7 +112,7 @@ TEST_F(ADDifferential, UnreadProfileFailsInsteadOfPassingWithNothingChecked)
 {
     Board.ChannelCount = 0;
     ADDifferentialTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{"No input channels to test: the board's channel count is 0."});
+    EXPECT_EQ(Ctx.Lines(), QStringList{"No input channels to test: the board's channel count is 0."});
     EXPECT_EQ(Ctx.State(), tsFail);
     EXPECT_EQ(Fake.Calls(), std::vector<std::string>{"ADC_Reset(h)"});
 }
@@ -121,7 +121,7 @@ TEST_F(ADDifferential, ResetFailureSendsNothingElse)
 {
     Fake.FailWith("ADC_Reset", 7);
     ADDifferentialTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{"Error 7 from ADC_Reset."});
+    EXPECT_EQ(Ctx.Lines(), QStringList{"Error 7 from ADC_Reset."});
     EXPECT_EQ(Ctx.State(), tsFail);
     EXPECT_EQ(Fake.Calls(), std::vector<std::string>{"ADC_Reset(h)"});
 }

@@ -14,7 +14,7 @@ TEST(ADSEBipolarOnSim, GoodBoardOfEveryProfilePassesWithAnEmptyLog)
     for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &ADSEBipolarTest);
-        EXPECT_TRUE(LinesStartWith(ctx.Lines, {}));
+        EXPECT_TRUE(LinesStartWith(ctx.Lines(), {}));
         EXPECT_EQ(ctx.State(), tsPass);
     }
 }
@@ -36,7 +36,7 @@ TEST(ADSEBipolarOnSim, FaultsFailWithTheLinesATechnicianReads)
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
         const TScriptedContext ctx = RunOnSim(c.Host, &ADSEBipolarTest);
-        EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
+        EXPECT_TRUE(LinesStartWith(ctx.Lines(), c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
     }
 }

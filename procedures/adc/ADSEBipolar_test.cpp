@@ -14,7 +14,7 @@ TEST_F(ADSEBipolar, GoodBoardPassesWithAnEmptyLog)
 {
     Reading = [this](int32_t ch) { return -10.0 * LadderFraction(ch, Board.Mux32Board) + 0.29; };
     ADSEBipolarTest(Ctx, Board);
-    EXPECT_TRUE(Ctx.Lines.isEmpty()) << Transcript(Ctx.Lines);
+    EXPECT_TRUE(Ctx.Lines().isEmpty()) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsPass}));
     ASSERT_EQ(Ctx.Prompts.size(), 1u);
     EXPECT_EQ(Ctx.Prompts[0].Caption, QStringLiteral("10V Switch"));
@@ -57,7 +57,7 @@ TEST_F(ADSEBipolar, FailingChannelsShowTheNegativeLadder)
             return it != c.Readings.end() ? it->second : -10.0 * LadderFraction(ch, c.Mux32);
         };
         ADSEBipolarTest(Ctx, Board);
-        EXPECT_EQ(Ctx.Lines, c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Ctx.Lines(), c.Lines) << Transcript(Ctx.Lines());
         EXPECT_EQ(Ctx.State(), tsFail);
     }
 }
@@ -81,7 +81,7 @@ TEST_F(ADSEBipolar, LibraryErrorsWriteTheirLineOnly)
         Fake.FailWith("ADC_Reset", c.ResetStatus);
         ScanStatuses = {c.ScanStatus};
         ADSEBipolarTest(Ctx, Board);
-        EXPECT_EQ(Ctx.Lines, c.Lines);
+        EXPECT_EQ(Ctx.Lines(), c.Lines);
         EXPECT_EQ(Ctx.State(), tsFail);
         EXPECT_EQ(Ctx.Prompts.size(), c.Prompts);
     }

@@ -10,8 +10,8 @@ void ADSEGroundTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
     if (ChannelCountReported(ctx, board) && ResetInputs(ctx, board) && HaveInputChannels(ctx, board.ChannelCount)) {
-        ctx.Inform(QStringLiteral("Connect the test jig with ground across the analog input leads."),
-                   QStringLiteral("A/D Jig Needed"));
+        ctx.Operator().Inform(QStringLiteral("Connect the test jig with ground across the analog input leads."),
+                              QStringLiteral("A/D Jig Needed"));
         constexpr float Limit = 0.01f;
         TInputScan scan;
         scan.RangeCode = RangeBip1V;

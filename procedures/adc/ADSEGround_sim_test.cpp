@@ -19,7 +19,7 @@ TEST(ADSEGroundOnSim, GoodBoardOfEveryProfilePassesWithAnEmptyLog)
     for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &ADSEGroundTest);
-        EXPECT_TRUE(LinesStartWith(ctx.Lines, {}));
+        EXPECT_TRUE(LinesStartWith(ctx.Lines(), {}));
         EXPECT_EQ(ctx.State(), tsPass);
         EXPECT_EQ(ctx.Prompts.size(), 1u);
     }
@@ -45,7 +45,7 @@ TEST(ADSEGroundOnSim, FaultsFailWithTheLinesATechnicianReads)
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
         const TScriptedContext ctx = RunOnSim(c.Host, &ADSEGroundTest);
-        EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
+        EXPECT_TRUE(LinesStartWith(ctx.Lines(), c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
     }
 }

@@ -13,7 +13,7 @@ TEST_F(ADSEGround, PassingBoardLeavesAnEmptyLogAfterThePromptAndTheSetUp)
 {
     Reading = [](int32_t ch) { return ch % 2 ? 0.004 : -0.006; };
     ADSEGroundTest(Ctx, Board);
-    EXPECT_TRUE(Ctx.Lines.isEmpty()) << Transcript(Ctx.Lines);
+    EXPECT_TRUE(Ctx.Lines().isEmpty()) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsPass}));
     ASSERT_EQ(Ctx.Prompts.size(), 1u);
     EXPECT_EQ(Ctx.Prompts[0].Caption, QStringLiteral("A/D Jig Needed"));
@@ -57,7 +57,7 @@ TEST_F(ADSEGround, FailingChannelsWriteTheirLinesAndTheClippingNoteOnce)
             return it == readings.end() ? 0.0 : it->second;
         };
         ADSEGroundTest(Ctx, Board);
-        EXPECT_EQ(Ctx.Lines, c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Ctx.Lines(), c.Lines) << Transcript(Ctx.Lines());
         EXPECT_EQ(Ctx.State(), c.Lines.isEmpty() ? tsPass : tsFail);
     }
 }
@@ -84,7 +84,7 @@ TEST_F(ADSEGround, LibraryErrorsEndTheTestWithTheirLine)
         Fake.FailWith("ADC_Reset", c.ResetStatus);
         ScanStatuses = {c.ScanStatus};
         ADSEGroundTest(Ctx, Board);
-        EXPECT_EQ(Ctx.Lines, c.Lines);
+        EXPECT_EQ(Ctx.Lines(), c.Lines);
         EXPECT_EQ(Ctx.State(), tsFail);
         EXPECT_EQ(Ctx.Prompts.size(), c.Prompts);
         EXPECT_EQ(Fake.Calls().size(), c.Calls);
@@ -105,7 +105,7 @@ TEST_F(ADSEGround, RefusedSetUpCallFailsWithItsLineAndScansNothing)
             Fake.FailWith(other, 0);
         Refuse(function, 9);
         ADSEGroundTest(Ctx, Board);
-        EXPECT_EQ(Ctx.Lines, QStringList{QStringLiteral("Error 9 from %1.").arg(QLatin1String(function))});
+        EXPECT_EQ(Ctx.Lines(), QStringList{QStringLiteral("Error 9 from %1.").arg(QLatin1String(function))});
         EXPECT_EQ(Ctx.State(), tsFail);
         EXPECT_EQ(Scans, 0u);
         EXPECT_EQ(Fake.Calls().back().rfind(function, 0), 0u) << Fake.Calls().back();
@@ -116,7 +116,7 @@ TEST_F(ADSEGround, UnreadProfileFailsInsteadOfPassingWithNothingChecked)
 {
     Board.ChannelCount = 0;
     ADSEGroundTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{"No input channels to test: the board's channel count is 0."});
+    EXPECT_EQ(Ctx.Lines(), QStringList{"No input channels to test: the board's channel count is 0."});
     EXPECT_EQ(Ctx.State(), tsFail);
     EXPECT_TRUE(Ctx.Prompts.empty());
     EXPECT_EQ(Fake.Calls(), std::vector<std::string>{"ADC_Reset(h)"});
@@ -127,7 +127,7 @@ TEST_F(ADSEGround, LibraryThatReportsSuccessButWritesNothingFailsEveryChannel)
     Board.ChannelCount = 16;
     Fake.On.ADC_ImmediateGetScanV = [](KorvexHandle, double*, void*, void*) { return 0u; };
     ADSEGroundTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines.size(), 16) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.Lines().size(), 16) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.State(), tsFail);
 }
 

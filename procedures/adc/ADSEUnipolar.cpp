@@ -15,7 +15,7 @@ namespace {
 
 // Channel 1 carries 1/15 of the +10 V source, inside every range: it reads through each range
 // index in turn, whatever the full scan found.
-void ChannelOneRangeSweep(TTestContext& ctx, const TBoard& board, std::vector<double>& readings)
+void ChannelOneRangeSweep(TTestRun& ctx, const TBoard& board, std::vector<double>& readings)
 {
     constexpr float Limit = 0.3f;
     const KorvexHandle h = board.DeviceHandle;
@@ -52,8 +52,9 @@ void ADSEUnipolarTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
     if (ChannelCountReported(ctx, board) && ResetInputs(ctx, board) && HaveInputChannels(ctx, board.ChannelCount)) {
-        ctx.Inform(QStringLiteral("Make sure the jig is set to +, and connect 10V across the analog input leads."),
-                   QStringLiteral("+10V"));
+        ctx.Operator().Inform(
+            QStringLiteral("Make sure the jig is set to +, and connect 10V across the analog input leads."),
+            QStringLiteral("+10V"));
         std::vector<double> readings = NewReadingBuffer(board);
         ScanAndCheckInputs(ctx, board, LadderScan(board, RangeUni10V, 10.0f), readings);
         ChannelOneRangeSweep(ctx, board, readings);

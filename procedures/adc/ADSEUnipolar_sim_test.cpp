@@ -26,8 +26,8 @@ TEST(ADSEUnipolarOnSim, GoodBoardOfEveryProfilePassesWithItsSweep)
     for (const char* host : SimHosts) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &ADSEUnipolarTest);
-        ASSERT_TRUE(LinesStartWith(ctx.Lines, Sweep(QStringLiteral("  0.67"))));
-        for (const QString& line : ctx.Lines.mid(1))
+        ASSERT_TRUE(LinesStartWith(ctx.Lines(), Sweep(QStringLiteral("  0.67"))));
+        for (const QString& line : ctx.Lines().mid(1))
             EXPECT_TRUE(line.endsWith(QStringLiteral("V, OK"))) << line.toStdString();
         EXPECT_EQ(ctx.State(), tsPass);
     }
@@ -65,7 +65,7 @@ TEST(ADSEUnipolarOnSim, FaultsFailWithTheLinesATechnicianReads)
     for (const TSimCase& c : cases) {
         SCOPED_TRACE(c.Host);
         const TScriptedContext ctx = RunOnSim(c.Host, &ADSEUnipolarTest);
-        EXPECT_TRUE(LinesStartWith(ctx.Lines, c.Prefixes));
+        EXPECT_TRUE(LinesStartWith(ctx.Lines(), c.Prefixes));
         EXPECT_EQ(ctx.State(), tsFail);
     }
 }

@@ -31,7 +31,7 @@ TEST_F(ADSEUnipolar, GoodBoardPassesWithItsChannelOneSweep)
 {
     GoodBoard();
     ADSEUnipolarTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, GoodSweep) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.Lines(), GoodSweep) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsPass}));
     ASSERT_EQ(Ctx.Prompts.size(), 1u);
     EXPECT_EQ(Ctx.Prompts[0].Caption, QStringLiteral("+10V"));
@@ -65,7 +65,7 @@ TEST_F(ADSEUnipolar, SweepRangeTheBoardRefusesFailsItsLineAndTheSweepGoesOn)
     ADSEUnipolarTest(Ctx, Board);
     QStringList expected = GoodSweep;
     expected[4] = QStringLiteral("\t  ±5V: Error 2 from ADC_SetRange.");
-    EXPECT_EQ(Ctx.Lines, expected) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.Lines(), expected) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.State(), tsFail);
 }
 
@@ -80,7 +80,7 @@ TEST_F(ADSEUnipolar, SweepScanListTheBoardRefusesEndsTheSweep)
         return 0u;
     };
     ADSEUnipolarTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, (QStringList{"Channel 1:", "\tError 7 from ADC_SetChScan."})) << Transcript(Ctx.Lines);
+    EXPECT_EQ(Ctx.Lines(), (QStringList{"Channel 1:", "\tError 7 from ADC_SetChScan."})) << Transcript(Ctx.Lines());
     EXPECT_EQ(Ctx.State(), tsFail);
     EXPECT_EQ(Scans, 1u);
 }
@@ -108,8 +108,8 @@ TEST_F(ADSEUnipolar, EachChannelIsExpectedAtItsShareOfTheLadder)
         const QString line = QStringLiteral("\tChannel ") + QString::number(c.Channel).rightJustified(2)
             + QStringLiteral(": expected  ") + QString::fromLatin1(c.Expected)
             + QStringLiteral("V±  0.300V, got  -5.000V");
-        EXPECT_TRUE(Ctx.Lines.contains(line)) << line.toStdString() << "\n" << Transcript(Ctx.Lines);
-        EXPECT_EQ(Ctx.Lines.size(), c.Channels + 9);
+        EXPECT_TRUE(Ctx.Lines().contains(line)) << line.toStdString() << "\n" << Transcript(Ctx.Lines());
+        EXPECT_EQ(Ctx.Lines().size(), c.Channels + 9);
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(ADSEUnipolar, WindowEdgesScanFailuresAndSweepFailuresWriteTheirLines)
             return static_cast<double>(Range == 5 && ch == 1 ? e + c.SweepOffset : e);
         };
         ADSEUnipolarTest(Ctx, Board);
-        EXPECT_EQ(Ctx.Lines, c.Lines) << Transcript(Ctx.Lines);
+        EXPECT_EQ(Ctx.Lines(), c.Lines) << Transcript(Ctx.Lines());
         EXPECT_EQ(Ctx.State(), c.State);
     }
 }
@@ -222,7 +222,7 @@ TEST_F(ADSEUnipolar, ResetFailureWritesOnlyItsLineAndNoSweep)
 {
     Fake.FailWith("ADC_Reset", 7);
     ADSEUnipolarTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{"Error 7 from ADC_Reset."});
+    EXPECT_EQ(Ctx.Lines(), QStringList{"Error 7 from ADC_Reset."});
     EXPECT_EQ(Ctx.State(), tsFail);
     EXPECT_TRUE(Ctx.Prompts.empty());
     EXPECT_EQ(Fake.Calls(), std::vector<std::string>{"ADC_Reset(h)"});
@@ -237,9 +237,9 @@ TEST_F(ADSEUnipolar, SweepScanThatWritesNothingNeverPassesOnTheFullScansReading)
         return Scans == 0 ? fill(h, readings, r1, r2) : (++Scans, 0u);
     };
     ADSEUnipolarTest(Ctx, Board);
-    ASSERT_EQ(Ctx.Lines.size(), 9) << Transcript(Ctx.Lines);
-    EXPECT_EQ(Ctx.Lines[1], QStringLiteral("\t0-10V: expected   0.667V±  0.300V, got     NANV"));
-    EXPECT_EQ(Ctx.Lines.filter(QStringLiteral(", OK")).size(), 0);
+    ASSERT_EQ(Ctx.Lines().size(), 9) << Transcript(Ctx.Lines());
+    EXPECT_EQ(Ctx.Lines()[1], QStringLiteral("\t0-10V: expected   0.667V±  0.300V, got     NANV"));
+    EXPECT_EQ(Ctx.Lines().filter(QStringLiteral(", OK")).size(), 0);
     EXPECT_EQ(Ctx.State(), tsFail);
 }
 

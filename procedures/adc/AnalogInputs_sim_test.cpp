@@ -38,7 +38,7 @@ TEST(AnalogInputsOnSim, GoodBoardOfEveryProfilePassesThemInPanelOrder)
         for (const TStep& step : steps) {
             TScriptedContext ctx;
             step.Procedure(ctx, sim.Board);
-            EXPECT_EQ(ctx.State(), tsPass) << step.Name << "\n" << ctx.Lines.join('\n').toStdString();
+            EXPECT_EQ(ctx.State(), tsPass) << step.Name << "\n" << ctx.Lines().join('\n').toStdString();
         }
 
         TCyclicAcquisition monitor(sim.Board);

@@ -21,7 +21,7 @@ TEST_P(CalibrationVoltagesOnSim, GoodBoardPasses)
     ASSERT_TRUE(sim.Connected());
     TScriptedContext ctx;
     CalibrationVoltagesTest(ctx, sim.Board);
-    EXPECT_EQ(ctx.Lines,
+    EXPECT_EQ(ctx.Lines(),
               (QStringList{"Unip Gnd: Passed", "Bip  Gnd: Passed", "Unip Ref: Passed", "Bip  Ref: Passed", "",
                            "Calibration Voltages: Passed"}));
     EXPECT_EQ(ctx.State(), tsPass);
@@ -54,10 +54,10 @@ TEST(CalibrationVoltagesOnSimFaults, FaultyBoardsFailWithTheirLines)
     for (const TFaultCase& c : cases) {
         SCOPED_TRACE(c.Host);
         const TScriptedContext ctx = RunOnSim(c.Host, &CalibrationVoltagesTest);
-        ASSERT_EQ(ctx.Lines.size(), c.Prefixes.size()) << ctx.Lines.join('\n').toStdString();
+        ASSERT_EQ(ctx.Lines().size(), c.Prefixes.size()) << ctx.Lines().join('\n').toStdString();
         for (int i = 0; i < c.Prefixes.size(); ++i)
-            EXPECT_TRUE(c.Prefixes[i].isEmpty() ? ctx.Lines[i].isEmpty() : ctx.Lines[i].startsWith(c.Prefixes[i]))
-                << ctx.Lines[i].toStdString();
+            EXPECT_TRUE(c.Prefixes[i].isEmpty() ? ctx.Lines()[i].isEmpty() : ctx.Lines()[i].startsWith(c.Prefixes[i]))
+                << ctx.Lines()[i].toStdString();
         EXPECT_EQ(ctx.State(), tsFail);
     }
 }
@@ -69,8 +69,8 @@ TEST(CalibrationVoltagesOnSimFaults, BoardThatStopsAnsweringFailsWithoutHanging)
     TScriptedContext ctx;
     CalibrationVoltagesTest(ctx, sim.Board);
     EXPECT_EQ(ctx.State(), tsFail);
-    EXPECT_EQ(ctx.Lines.last(), QStringLiteral("Calibration Voltages: Failed"));
-    EXPECT_TRUE(ctx.Lines.join('\n').contains(QStringLiteral("Error 5 from ADC_")));
+    EXPECT_EQ(ctx.Lines().last(), QStringLiteral("Calibration Voltages: Failed"));
+    EXPECT_TRUE(ctx.Lines().join('\n').contains(QStringLiteral("Error 5 from ADC_")));
 }
 
 } // namespace

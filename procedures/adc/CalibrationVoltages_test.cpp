@@ -38,7 +38,7 @@ protected:
     QStringList Run()
     {
         CalibrationVoltagesTest(Ctx, Board);
-        return Ctx.Lines;
+        return Ctx.Lines();
     }
 
     TFakeKorvexDrv Fake;
@@ -145,7 +145,7 @@ TEST_F(CalibrationVoltages, ReadingExactlyAtTheWindowEdgePassesAndJustBeyondFail
         Source[CalModeUniGround] = edge.Unipolar;
         Source[CalModeBipGround] = edge.Bipolar;
         Run();
-        EXPECT_EQ(Ctx.State(), edge.State) << Ctx.Lines.join('\n').toStdString();
+        EXPECT_EQ(Ctx.State(), edge.State) << Ctx.Lines().join('\n').toStdString();
     }
 }
 

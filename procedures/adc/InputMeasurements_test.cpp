@@ -56,7 +56,7 @@ TEST_F(InputMeasurements, EveryCheckedChannelIsReportedWithItsWindowAndVerdict)
             };
             Reading = reading;
             c.Test(Ctx, Board);
-            EXPECT_EQ(Ctx.State(), failing ? tsFail : tsPass) << Transcript(Ctx.Lines);
+            EXPECT_EQ(Ctx.State(), failing ? tsFail : tsPass) << Transcript(Ctx.Lines());
             ASSERT_EQ(Ctx.Measurements.size(), static_cast<size_t>(c.Figures + c.SweepFigures));
             std::set<QString> names;
             for (int32_t ch = 0; ch < c.Figures; ++ch) {
@@ -186,7 +186,7 @@ TEST_F(InputMeasurements, ACountThisBoardDidNotReportFailsAtOnceWithOneLine)
             Board.ChannelCountUnreported = true;
             Reading = [](int32_t ch) { return 10.0 * LadderFraction(ch, false); };
             test(Ctx, Board);
-            EXPECT_EQ(Ctx.Lines, QStringList{QString::fromLatin1(line)});
+            EXPECT_EQ(Ctx.Lines(), QStringList{QString::fromLatin1(line)});
             EXPECT_EQ(Ctx.State(), tsFail);
             EXPECT_TRUE(Ctx.Prompts.empty()) << "no jig to set up for a test that cannot judge";
             EXPECT_TRUE(Fake.Calls().empty());

@@ -9,13 +9,13 @@
 #include <cmath>
 #include <limits>
 
-bool ResetInputs(TTestContext& ctx, const TBoard& board)
+bool ResetInputs(TTestRun& ctx, const TBoard& board)
 {
     const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle);
     return CallOk(ctx, status, "ADC_Reset");
 }
 
-bool ChannelCountReported(TTestContext& ctx, const TBoard& board)
+bool ChannelCountReported(TTestRun& ctx, const TBoard& board)
 {
     const QString problem = ChannelCountUnreportedLine(board);
     if (problem.isEmpty())
@@ -24,7 +24,7 @@ bool ChannelCountReported(TTestContext& ctx, const TBoard& board)
     return false;
 }
 
-bool HaveInputChannels(TTestContext& ctx, int32_t channels)
+bool HaveInputChannels(TTestRun& ctx, int32_t channels)
 {
     if (channels >= 1)
         return true;
@@ -60,7 +60,7 @@ TInputScan LadderScan(const TBoard& board, uint32_t rangeCode, float sourceVolts
     return scan;
 }
 
-TInputScanResult ScanAndCheckInputs(TTestContext& ctx, const TBoard& board, const TInputScan& scan,
+TInputScanResult ScanAndCheckInputs(TTestRun& ctx, const TBoard& board, const TInputScan& scan,
                                     std::vector<double>& readings)
 {
     const KorvexHandle h = board.DeviceHandle;

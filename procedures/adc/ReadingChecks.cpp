@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-void CheckReading(TTestContext& ctx, const TBoard& board, const QString& name, uint32_t calMode, uint32_t rangeCode,
+void CheckReading(TTestRun& ctx, const TBoard& board, const QString& name, uint32_t calMode, uint32_t rangeCode,
                   double expected, double tolerance)
 {
     const QString lead = name + QStringLiteral(": ");

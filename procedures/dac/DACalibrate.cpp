@@ -28,7 +28,7 @@ using TDacValues = std::array<double, DacCount>;
 // One run: the steps share the context, the board and the failure flag.
 class TDacCalibration {
 public:
-    TDacCalibration(TTestContext& ctx, const TBoard& board) : FCtx(ctx), FBoard(board), FHandle(board.DeviceHandle) { }
+    TDacCalibration(TTestRun& ctx, const TBoard& board) : FCtx(ctx), FBoard(board), FHandle(board.DeviceHandle) { }
 
     // Every step up to the verification; returns at the first that ends the test.
     void Run();
@@ -47,7 +47,7 @@ private:
     bool MidCountsFit(const std::array<bool, DacCount>& bipolar, const TDacValues& scale,
                       std::array<uint16_t, DacCount>& midCounts);
 
-    TTestContext& FCtx;
+    TTestRun& FCtx;
     const TBoard& FBoard;
     KorvexHandle FHandle;
 };
@@ -236,7 +236,7 @@ bool TDacCalibration::MidCountsFit(const std::array<bool, DacCount>& bipolar, co
 
 void DACalibrateTest(TTestContext& ctx, const TBoard& board)
 {
-    if (ctx.HalvecorChecked()) {
+    if (ctx.Operator().HalvecorChecked()) {
         // On a board with DACs the record must say why they were not calibrated.
         NotApplicableExit(ctx, QStringLiteral("the Halvecor option is checked"));
         return;

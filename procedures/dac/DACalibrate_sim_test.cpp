@@ -23,10 +23,10 @@ QStringList RunOn(TSimBoardFixture& sim, bool halvecor = false)
     ctx.Halvecor = halvecor;
     DACalibrateTest(ctx, sim.Board);
     EXPECT_EQ(ctx.State(),
-              ctx.Lines.last() == QStringLiteral("D/A Calibrate: Passed")           ? tsPass
-                  : ctx.Lines.last() == QStringLiteral("This test does not apply.") ? tsPass
-                                                                                    : tsFail);
-    return ctx.Lines;
+              ctx.Lines().last() == QStringLiteral("D/A Calibrate: Passed")           ? tsPass
+                  : ctx.Lines().last() == QStringLiteral("This test does not apply.") ? tsPass
+                                                                                      : tsFail);
+    return ctx.Lines();
 }
 
 // A passing log: four scales, four offsets, the closing line.

@@ -68,7 +68,7 @@ protected:
             return 0u;
         };
         Fake.On.DAC_SetChCal = [this](KorvexHandle, int32_t, double scale, double offset) {
-            LastLineAtSetChCal = Ctx.Lines.value(Ctx.Lines.size() - 1);
+            LastLineAtSetChCal = Ctx.Lines().value(Ctx.Lines().size() - 1);
             if (ChCalStatus == 0) {
                 CalScale.fill(scale);
                 CalOffset.fill(offset);
@@ -76,7 +76,7 @@ protected:
             return ChCalStatus;
         };
         Fake.On.DAC_SetAllCal = [this](KorvexHandle, const double* scales, const double* offsets) {
-            LastLineAtSetAllCal = Ctx.Lines.value(Ctx.Lines.size() - 1);
+            LastLineAtSetAllCal = Ctx.Lines().value(Ctx.Lines().size() - 1);
             std::copy(scales, scales + 4, SentScales.begin());
             std::copy(offsets, offsets + 4, SentOffsets.begin());
             if (AllCalStatus == 0) {
@@ -89,7 +89,7 @@ protected:
         Fake.On.ADC_ImmediateGetScanRaw = [this](KorvexHandle, uint32_t* entries) {
             const int scan = ScanInReading++;
             if (scan == 0)
-                LastLinesAtReadings.push_back(Ctx.Lines.value(Ctx.Lines.size() - 1));
+                LastLinesAtReadings.push_back(Ctx.Lines().value(Ctx.Lines().size() - 1));
             if (Scans++ >= FailScansFrom)
                 return 3u;
             // The library fills a whole scan of the largest board, whatever the profile says.
@@ -116,7 +116,7 @@ protected:
     QStringList Run()
     {
         DACalibrateTest(Ctx, Board);
-        return Ctx.Lines;
+        return Ctx.Lines();
     }
 
     TFakeKorvexDrv Fake;
@@ -188,7 +188,7 @@ TEST_F(DACalibrate, ProgressLinesStandOnlyWhileTheirStepRuns)
     EXPECT_EQ(LastLineAtSetAllCal, QStringLiteral("DAC_SetAllCal…"));
     // Max, min, mid, then the three verification readings (no progress line of their own).
     EXPECT_EQ(LastLinesAtReadings, (QStringList{"Reading max-scale…", "Reading min-scale…", "", "", "", ""}));
-    EXPECT_FALSE(Ctx.Lines.join('\n').contains(QStringLiteral("…")));
+    EXPECT_FALSE(Ctx.Lines().join('\n').contains(QStringLiteral("…")));
 }
 
 TEST_F(DACalibrate, UnipolarOffsetComesFromTheMinScaleReading)
@@ -641,7 +641,7 @@ TEST_F(DACalibrate, WhenItDoesNotApplyOrCannotRunItTouchesNothing)
         Board.BoardHasDacs = c.HasDacs;
         Board.ChannelCount = c.Channels;
         DACalibrateTest(ctx, Board);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.States, c.States);
         EXPECT_TRUE(Fake.Calls().empty());
         // Nothing was judged; only a test that does not apply says so.

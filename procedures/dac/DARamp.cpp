@@ -31,7 +31,7 @@ void DARampTest(TTestContext& ctx, const TBoard& board)
     board.Drv.DAC_Enable(board.DeviceHandle);
 
     const QString title = QStringLiteral("Scope Check");
-    std::unique_ptr<TPendingQuestion> question = ctx.AskYesNoLater(
+    std::unique_ptr<TPendingQuestion> question = ctx.Operator().AskYesNoLater(
         QStringLiteral("Look at the DACs on a scope. DACs 0 & 2 should be producing rising steps and DACs 1 & 3 "
                        "falling steps. Timing may be rough. Are they both monotonic?"),
         title);

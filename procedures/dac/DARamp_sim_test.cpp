@@ -35,7 +35,7 @@ TEST_P(DARampOnSim, GoodBoardPassesOnYesAndLeavesTheLastStepOnTheOutputs)
     TScriptedContext ctx;
     ctx.PollsBeforeAnswer = 2; // three steps: 16383 rising, 49152 falling
     DARampTest(ctx, sim.Board);
-    EXPECT_TRUE(ctx.Lines.isEmpty()) << ctx.Lines.join('\n').toStdString();
+    EXPECT_TRUE(ctx.Lines().isEmpty()) << ctx.Lines().join('\n').toStdString();
     EXPECT_EQ(ctx.State(), tsPass);
     // In ±10 V, 16383 counts is -5 V and 49152 is +5 V: DACs 0 and 2 low, 1 and 3 mirrored high.
     // The DACs' and the inputs' uncalibrated errors stay well under a step (1.67 V).
@@ -54,7 +54,7 @@ TEST(DARampOnSimProfiles, BoardsWithoutDacsDoNotApply)
     for (const char* host : {"sim-128", "sim-64nd"}) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &DARampTest);
-        EXPECT_EQ(ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
+        EXPECT_EQ(ctx.Lines(), QStringList{QStringLiteral("This test does not apply.")});
         EXPECT_EQ(ctx.State(), tsPass);
         EXPECT_TRUE(ctx.Questions.empty());
     }
@@ -94,7 +94,7 @@ TEST(DARampOnSimFaults, TheOperatorsNoAndFailingOutputsFail)
         ctx.PollsBeforeAnswer = 4;
         ctx.QuestionAnswer = c.Answer;
         DARampTest(ctx, sim.Board);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.State(), c.State);
     }
 }

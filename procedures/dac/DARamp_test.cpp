@@ -72,7 +72,7 @@ TEST_F(DARamp, StaircaseRisesOnDacs0And2FallsOn1And3AndWrapsAtSixteenBits)
             << "step " << n;
     }
     // A passing run writes nothing at all.
-    EXPECT_TRUE(Ctx.Lines.isEmpty());
+    EXPECT_TRUE(Ctx.Lines().isEmpty());
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsPass}));
     ASSERT_EQ(Ctx.Questions.size(), 1u);
     EXPECT_EQ(Ctx.Questions[0].Caption, QStringLiteral("Scope Check"));
@@ -189,7 +189,7 @@ TEST_F(DARamp, TheAnswerAndTheOutputErrorsDecideTheResult)
         Ctx.Answers.clear();
         DARampTest(Ctx, Board);
         EXPECT_EQ(Steps.size(), static_cast<size_t>(c.Steps));
-        EXPECT_EQ(Ctx.Lines, c.Lines);
+        EXPECT_EQ(Ctx.Lines(), c.Lines);
         EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, c.State}));
         // The tester's answer goes with the attempt, whatever the outputs did.
         ASSERT_EQ(Ctx.Answers.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(DARamp, StationClosingStopsTheRampWithAFailure)
         };
         DARampTest(Ctx, Board);
         EXPECT_EQ(Steps.size(), 3u);
-        EXPECT_EQ(Ctx.Lines, QStringList{QStringLiteral("Fail: The station closed before the tester answered.")});
+        EXPECT_EQ(Ctx.Lines(), QStringList{QStringLiteral("Fail: The station closed before the tester answered.")});
         EXPECT_EQ(Ctx.State(), tsFail);
         EXPECT_TRUE(Ctx.Answers.empty()) << "no answer of the tester's is recorded";
         // The question about the stopped ramp does not wait for an answer nobody will act on.
@@ -238,7 +238,7 @@ TEST_F(DARamp, BoardWithoutDacsAsksNothing)
     Board.BoardHasDacs = false;
     Ctx.Add(QStringLiteral("from the last run"));
     DARampTest(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
+    EXPECT_EQ(Ctx.Lines(), QStringList{QStringLiteral("This test does not apply.")});
     EXPECT_EQ(Ctx.States, std::vector<TTestState>{tsPass});
     EXPECT_TRUE(Ctx.Questions.empty());
     EXPECT_TRUE(Fake.Calls().empty());

@@ -14,10 +14,10 @@ void DARangesTest(TTestContext& ctx, const TBoard& board)
 
     std::array<int, DacCount> ranges{};
     ranges.fill(DacRangeHalvecor);
-    if (!ctx.HalvecorChecked()) {
+    if (!ctx.Operator().HalvecorChecked()) {
         // The dialog's caption; the ranges the operator chose are what the board records.
         TOperatorAnswer answer{QStringLiteral("DAC Range(s)"), QStringLiteral("OK"), {}};
-        if (!ctx.AskDacRanges(ranges)) {
+        if (!ctx.Operator().AskDacRanges(ranges)) {
             answer.Answer = QStringLiteral("Closed");
             ctx.Answered(answer);
             ctx.Fail(QStringLiteral("D/A Ranges: Cancelled by user."));

@@ -48,7 +48,7 @@ TEST_P(DARangesOnSim, TheOperatorsRangesAreRecordedInTheBoard)
         ctx.Halvecor = c.Halvecor;
         ctx.DacRangeAnswer = c.Answer;
         DARangesTest(ctx, sim.Board);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.State(), tsPass);
         std::array<uint32_t, DacCount> expected{};
         for (size_t dac = 0; dac < DacCount; ++dac)
@@ -65,7 +65,7 @@ TEST(DARangesOnSimProfiles, BoardsWithoutDacsDoNotApply)
     for (const char* host : {"sim-128", "sim-64nd"}) {
         SCOPED_TRACE(host);
         const TScriptedContext ctx = RunOnSim(host, &DARangesTest);
-        EXPECT_EQ(ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
+        EXPECT_EQ(ctx.Lines(), QStringList{QStringLiteral("This test does not apply.")});
         EXPECT_EQ(ctx.State(), tsPass);
         EXPECT_EQ(ctx.RangeDialogs, 0);
     }
@@ -100,7 +100,7 @@ TEST(DARangesOnSimFaults, FailingRecordsFailWithTheFirstError)
         TScriptedContext ctx;
         ctx.DacRangeAnswer = c.Answer;
         DARangesTest(ctx, sim.Board);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.State(), tsFail);
     }
 }

@@ -162,7 +162,7 @@ TEST(DARanges, TranscriptsOfTheOperatorsAnswers)
         ctx.DacRangeAnswer = c.Answer;
 
         DARangesTest(ctx, board);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(fake.Calls(), c.Calls);
         EXPECT_EQ(ctx.RangeDialogs, c.Dialogs);
         EXPECT_EQ(ctx.States, (std::vector<TTestState>{tsTesting, c.State}));
@@ -188,7 +188,7 @@ TEST(DARanges, BoardWithoutDacsPassesUntouched)
         ctx.Halvecor = halvecor;
         ctx.Add(QStringLiteral("from the last run"));
         DARangesTest(ctx, board);
-        EXPECT_EQ(ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
+        EXPECT_EQ(ctx.Lines(), QStringList{QStringLiteral("This test does not apply.")});
         EXPECT_EQ(ctx.States, std::vector<TTestState>{tsPass}); // no testing state on this path
         EXPECT_EQ(ctx.RangeDialogs, 0);
         EXPECT_TRUE(fake.Calls().empty());

@@ -1,6 +1,6 @@
 #include "DacPresence.h"
 
-bool DacTestApplies(TTestContext& ctx, const TBoard& board)
+bool DacTestApplies(TTestRun& ctx, const TBoard& board)
 {
     if (board.BoardHasDacs)
         return true;

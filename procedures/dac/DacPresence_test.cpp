@@ -33,7 +33,7 @@ protected:
 TEST_P(DacPresence, BoardWithoutDacsDoesNotApply)
 {
     GetParam().Procedure(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{"This test does not apply."});
+    EXPECT_EQ(Ctx.Lines(), QStringList{"This test does not apply."});
     EXPECT_EQ(Ctx.State(), tsPass);
     EXPECT_TRUE(Fake.Calls().empty());
 }
@@ -44,7 +44,7 @@ TEST_P(DacPresence, UnreadFeaturesFailInsteadOfPassingAsNotApplicable)
 {
     Board.FeaturesUnread = true;
     GetParam().Procedure(Ctx, Board);
-    EXPECT_EQ(Ctx.Lines, QStringList{"The board's features could not be read: whether it has DACs is not known."});
+    EXPECT_EQ(Ctx.Lines(), QStringList{"The board's features could not be read: whether it has DACs is not known."});
     EXPECT_EQ(Ctx.States, (std::vector<TTestState>{tsTesting, tsFail}));
     EXPECT_TRUE(Fake.Calls().empty());
     EXPECT_TRUE(Ctx.Prompts.empty());

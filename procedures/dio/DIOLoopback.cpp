@@ -13,7 +13,7 @@ enum class TDirection { AToB, BToA };
 // One run's state, shared by its steps and fresh for every run.
 class TLoopbackRun {
 public:
-    TLoopbackRun(TTestContext& ctx, const TBoard& board) : FCtx(ctx), FBoard(board) { }
+    TLoopbackRun(TTestRun& ctx, const TBoard& board) : FCtx(ctx), FBoard(board) { }
 
     void LoopbackPass(const QString& name, uint32_t readMask, TDirection direction);
     void TestUserDio();
@@ -26,7 +26,7 @@ private:
     void TestUserDioBit(int bit);
     bool UserDioCall(uint32_t status, const char* what);
 
-    TTestContext& FCtx;
+    TTestRun& FCtx;
     const TBoard& FBoard;
     int32_t FOverallFailures = 0;
     uint32_t FHighErrorBits = 0; // read 1 where 0 was written: A to B in bits 0-7, B to A in 8-15
@@ -170,7 +170,7 @@ void DIOLoopbackTest(TTestContext& ctx, const TBoard& board)
     BeginTest(ctx);
     TLoopbackRun run(ctx, board);
     if (ConfigureDioInputs(ctx, board)) {
-        ctx.Inform(QStringLiteral("Connect the test jig."), QStringLiteral("Test Jig Needed"));
+        ctx.Operator().Inform(QStringLiteral("Connect the test jig."), QStringLiteral("Test Jig Needed"));
         run.LoopbackPass(QStringLiteral("A to B"), DioPortB, TDirection::AToB);
         if (!run.Stopped())
             run.LoopbackPass(QStringLiteral("B to A"), DioPortA, TDirection::BToA);

@@ -43,7 +43,7 @@ TEST_P(DIOLoopbackOnSim, GoodBoardPassesWithPullUpsAndWithPullDowns)
                              "\tUser DIO: Passed", "", "\tDIO Loopback: Passed"};
     for (const QString& options : {QString(), QStringLiteral("/pulldown")}) {
         const TScriptedContext ctx = RunOn(QString::fromLatin1(GetParam()) + options);
-        EXPECT_EQ(ctx.Lines, passed) << options.toStdString();
+        EXPECT_EQ(ctx.Lines(), passed) << options.toStdString();
         EXPECT_EQ(ctx.State(), tsPass);
     }
 }
@@ -66,11 +66,11 @@ TEST(DIOLoopbackOnSimFaults, StuckLineFailsHalfTheValuesEachWayInItsColumn)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Host);
         const TScriptedContext ctx = RunOn(QString::fromLatin1(c.Host));
-        EXPECT_EQ(Mismatches(ctx.Lines, QStringLiteral("A to B")), 128);
-        EXPECT_EQ(Mismatches(ctx.Lines, QStringLiteral("B to A")), 128);
-        ASSERT_FALSE(ctx.Lines.isEmpty());
-        EXPECT_EQ(ctx.Lines.first(), QString::fromLatin1(c.FirstMismatch));
-        EXPECT_EQ(WithoutMismatches(ctx.Lines),
+        EXPECT_EQ(Mismatches(ctx.Lines(), QStringLiteral("A to B")), 128);
+        EXPECT_EQ(Mismatches(ctx.Lines(), QStringLiteral("B to A")), 128);
+        ASSERT_FALSE(ctx.Lines().isEmpty());
+        EXPECT_EQ(ctx.Lines().first(), QString::fromLatin1(c.FirstMismatch));
+        EXPECT_EQ(WithoutMismatches(ctx.Lines()),
                   (QStringList{"\tA to B: 128 Failures", "", "\tB to A: 128 Failures", "", "\tUser DIO: Passed", "",
                                "\tErrors By Read Bit", "Dir    01234567", QStringLiteral("A to B ") + c.Column,
                                QStringLiteral("B to A ") + c.Column, "", "\tOverall: 256 Failures", Solder,
@@ -125,7 +125,7 @@ TEST(DIOLoopbackOnSimFaults, OtherFaultsGiveTheLinesATechnicianReads)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Host);
         const TScriptedContext ctx = RunOn(QString::fromLatin1(c.Host));
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.State(), c.Lines.last().endsWith(QStringLiteral("Passed")) ? tsPass : tsFail);
     }
 }

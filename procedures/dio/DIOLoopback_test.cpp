@@ -29,12 +29,12 @@ protected:
     QStringList Run()
     {
         DIOLoopbackTest(Ctx, Board);
-        return Ctx.Lines;
+        return Ctx.Lines();
     }
     int LinesStartingWith(const QString& start) const
     {
         int n = 0;
-        for (const QString& line : Ctx.Lines)
+        for (const QString& line : Ctx.Lines())
             n += line.startsWith(start);
         return n;
     }
@@ -269,7 +269,7 @@ TEST(DIOLoopbackErrors, ErrorsCutShortOnlyTheirPassOrBit)
         dio.FailCall(c.Function, c.Call, c.Status);
         TScriptedContext ctx;
         DIOLoopbackTest(ctx, board);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.State(), tsFail);
         EXPECT_EQ(ctx.Prompts.size(), c.Call == 1 && QByteArray(c.Function) == "DIO_Configure" ? 0u : 1u);
     }
@@ -328,7 +328,7 @@ TEST_F(DIOLoopback, ClosingStationStopsAtTheNextValueAndReleasesTheLines)
     EXPECT_EQ(Dio.Writes.size(), 10u);
     EXPECT_TRUE(Dio.DebugRequests.empty()) << "no user-DIO step";
     EXPECT_EQ(Dio.Configures.back(), (TScriptedDioBoard::TConfigure{4, 0, 0x7FFFF}));
-    EXPECT_EQ(ctx.Lines, (QStringList{"\tA to B: Stopped, the station is closing.", "\tDIO Loopback: Failed"}));
+    EXPECT_EQ(ctx.Lines(), (QStringList{"\tA to B: Stopped, the station is closing.", "\tDIO Loopback: Failed"}));
     EXPECT_EQ(ctx.State(), tsFail);
 }
 

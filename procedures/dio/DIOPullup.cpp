@@ -15,7 +15,7 @@ constexpr uint32_t PullUpWord = 0xFFFF;
 constexpr uint32_t PullDownWord = 0x0000;
 
 // The readings, or false once a call failed (its line written).
-bool ReadUndrivenLines(TTestContext& ctx, const TBoard& board, uint32_t& word, uint8_t& user)
+bool ReadUndrivenLines(TTestRun& ctx, const TBoard& board, uint32_t& word, uint8_t& user)
 {
     if (!ConfigureDioInputs(ctx, board))
         return false;
@@ -27,10 +27,10 @@ bool ReadUndrivenLines(TTestContext& ctx, const TBoard& board, uint32_t& word, u
         && CallOk(ctx, DIO3_Read(board, user), "DIO3_Read", QStringLiteral("\t"));
 }
 
-void CheckPulls(TTestContext& ctx, uint32_t word, uint8_t user)
+// pullDowns: the board has the customer's pull-downs in place of pull-ups.
+void CheckPulls(TTestRun& ctx, bool pullDowns, uint32_t word, uint8_t user)
 {
     user &= UserDioTestedBits;
-    const bool pullDowns = ctx.HalvecorChecked();
     const uint32_t expected = pullDowns ? PullDownWord : PullUpWord;
     const uint8_t expectedUser = expected & UserDioTestedBits;
     const bool wordWrong = word != expected;
@@ -58,11 +58,11 @@ void CheckPulls(TTestContext& ctx, uint32_t word, uint8_t user)
 void DIOPullupTest(TTestContext& ctx, const TBoard& board)
 {
     BeginTest(ctx);
-    ctx.Inform(QStringLiteral("Make sure the test jig is NOT connected."), QStringLiteral("No Test Jig"));
+    ctx.Operator().Inform(QStringLiteral("Make sure the test jig is NOT connected."), QStringLiteral("No Test Jig"));
     uint32_t word = 0;
     uint8_t user = 0;
     if (ReadUndrivenLines(ctx, board, word, user))
-        CheckPulls(ctx, word, user);
+        CheckPulls(ctx, ctx.Operator().HalvecorChecked(), word, user);
     ctx.Add(QString());
     ctx.Add(ctx.Failed ? QStringLiteral("\tDIO Pullup: Failed") : QStringLiteral("\tDIO Pullup: Passed"));
     EndTest(ctx);

@@ -16,8 +16,8 @@ QStringList RunOn(const QString& host, bool halvecor)
     TScriptedContext ctx;
     ctx.Halvecor = halvecor;
     DIOPullupTest(ctx, sim.Board);
-    EXPECT_EQ(ctx.State(), ctx.Lines.endsWith(QStringLiteral("\tDIO Pullup: Passed")) ? tsPass : tsFail);
-    return ctx.Lines;
+    EXPECT_EQ(ctx.State(), ctx.Lines().endsWith(QStringLiteral("\tDIO Pullup: Passed")) ? tsPass : tsFail);
+    return ctx.Lines();
 }
 
 class DIOPullupOnSim : public testing::TestWithParam<const char*> { };

@@ -18,7 +18,7 @@ protected:
     QStringList Run()
     {
         DIOPullupTest(Ctx, Board);
-        return Ctx.Lines;
+        return Ctx.Lines();
     }
 
     TFakeKorvexDrv Fake;
@@ -172,7 +172,7 @@ TEST(DIOPullupErrors, FailedCallEndsTheTestWithItsLineAndNoLaterCall)
         dio.Undriven = 0; // would also fail the comparison, were it reached
         TScriptedContext ctx;
         DIOPullupTest(ctx, board);
-        EXPECT_EQ(ctx.Lines, (QStringList{c.Line, "", "\tDIO Pullup: Failed"}));
+        EXPECT_EQ(ctx.Lines(), (QStringList{c.Line, "", "\tDIO Pullup: Failed"}));
         EXPECT_EQ(ctx.State(), tsFail);
         EXPECT_EQ(fake.Calls().size(), c.CallsMade);
     }

@@ -3,7 +3,7 @@
 #include "devicelib/KorvexCodes.h"
 #include "station/CallStatus.h"
 
-bool ConfigureDioInputs(TTestContext& ctx, const TBoard& board)
+bool ConfigureDioInputs(TTestRun& ctx, const TBoard& board)
 {
     int32_t size = DioWordSize;
     uint32_t levels = 0;

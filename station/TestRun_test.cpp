@@ -1,4 +1,4 @@
-#include "TestContext.h"
+#include "TestRun.h"
 
 #include "testsupport/ScriptedContext.h"
 
@@ -12,7 +12,7 @@ TEST(TestFrame, BeginClearsTheLogAndAnEarlierFailure)
     ctx.Add(QStringLiteral("from the last run"));
     ctx.Failed = true;
     BeginTest(ctx);
-    EXPECT_TRUE(ctx.Lines.isEmpty());
+    EXPECT_TRUE(ctx.Lines().isEmpty());
     EXPECT_FALSE(ctx.Failed);
     EXPECT_EQ(ctx.States, std::vector<TTestState>{tsTesting});
     EXPECT_EQ(ctx.MessagePumps, 1);
@@ -30,7 +30,7 @@ TEST(TestFrame, EndShowsFailOnlyAfterAFailure)
     ctx.Add(QStringLiteral("later line"));
     EndTest(ctx);
     EXPECT_EQ(ctx.State(), tsFail);
-    EXPECT_EQ(ctx.Lines, (QStringList{"Error 7 from X.", "later line"}));
+    EXPECT_EQ(ctx.Lines(), (QStringList{"Error 7 from X.", "later line"}));
 }
 
 TEST(TestFrame, NotApplicableReplacesTheLogAndPasses)
@@ -39,7 +39,7 @@ TEST(TestFrame, NotApplicableReplacesTheLogAndPasses)
     ctx.Add(QStringLiteral("old"));
     ctx.Failed = true;
     NotApplicableExit(ctx, QStringLiteral("the board has no DACs"));
-    EXPECT_EQ(ctx.Lines, QStringList{QStringLiteral("This test does not apply.")});
+    EXPECT_EQ(ctx.Lines(), QStringList{QStringLiteral("This test does not apply.")});
     EXPECT_EQ(ctx.States, std::vector<TTestState>{tsPass});
     EXPECT_TRUE(ctx.NotApplicable) << "the run must know the PASS is no test";
     EXPECT_EQ(ctx.NotApplicableReason, QStringLiteral("the board has no DACs")) << "the record says why";
@@ -65,7 +65,7 @@ TEST(TestFrame, AJudgedFigureIsKeptAndWritesTheLineItsVerdictCallsFor)
         BeginTest(ctx);
         const TMeasurement figure{QStringLiteral("Ch0"), 2.0, QStringLiteral("V"), 0.9, 1.1, c.Pass};
         EXPECT_EQ(ctx.Judge(figure, QStringLiteral("Ch0: Expected 1V, got 2V"), c.PassLine), c.Pass);
-        EXPECT_EQ(ctx.Lines, c.Lines);
+        EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.Failed, c.Failed);
         ASSERT_EQ(ctx.Measurements.size(), 1u);
         EXPECT_EQ(ctx.Measurements.front().Name, figure.Name);
