@@ -32,14 +32,13 @@
 #include "station/StationRun.h"
 #include "store/StoreSchema.h"
 #include "store/StoreSender.h"
+#include "testsupport/PumpUntil.h"
 #include "testsupport/ScriptedOperator.h"
 #include "testsupport/SimProfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -70,20 +69,6 @@ struct TRun {
 double Millis(uint64_t nanos)
 {
     return static_cast<double>(nanos) / 1.0e6;
-}
-
-// Processes events until done() holds or the deadline passes; returns done().
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > deadline.count())
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 // Where a run's record goes: none (empty dir), a folder, or a folder and the line's store.
