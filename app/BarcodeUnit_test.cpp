@@ -551,15 +551,15 @@ protected:
         DecimalSeparator = QLatin1Char('.');
         Form = std::make_unique<TMainForm>(Fake.Drv());
         Barcode = std::make_unique<TBarcodeForm>(Fake.Drv(), Form.get());
-        Form->BarcodeForm = Barcode.get();
+        Form->SetBarcodeForm(Barcode.get());
         Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
     }
     // Runs the Barcode test; the operator scans keys once the dialog is up.
     void RunBarcodeTest(const QString& keys)
     {
         WhenOpen(Barcode.get(), [this, keys] { TypeKeys(Barcode->Memo1, keys); });
-        Form->TestTable[0].TestButton->setEnabled(true);
-        Form->TestTable[0].TestButton->click();
+        Form->Panel(0).TestButton->setEnabled(true);
+        Form->Panel(0).TestButton->click();
     }
     QStringList Log() const { return Form->Station()->Run().Lines(0); }
 
@@ -572,7 +572,7 @@ TEST_F(BarcodeInTheWindow, PassedScanLogsTheBoardAndNamesItInTheCaption)
 {
     RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
     EXPECT_EQ(Log(), (QStringList{"Barcode: Passed", "Scan: \"Korvex-O16-128A\" SN:\"A1045720815C\""}));
-    EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(Form->Panel(0).ResultLabel->text(), QStringLiteral("PASS"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test - Korvex-O16-128A SN A1045720815C"));
     EXPECT_EQ(Fake.Calls(), Programmed128A);
 
@@ -582,7 +582,7 @@ TEST_F(BarcodeInTheWindow, PassedScanLogsTheBoardAndNamesItInTheCaption)
     EXPECT_EQ(Log(),
               (QStringList{"Barcode failure.", "Barcode: Failed",
                            "Error parsing model: Failed to get enough model components [O16]"}));
-    EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Form->Panel(0).ResultLabel->text(), QStringLiteral("FAIL"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
     EXPECT_TRUE(Fake.Calls().empty());
 }
@@ -609,16 +609,16 @@ TEST_F(BarcodeInTheWindow, ScanWithoutAWholeIdentityFailsAndNamesNoBoard)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
-        ASSERT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("PASS"));
+        ASSERT_EQ(Form->Panel(0).ResultLabel->text(), QStringLiteral("PASS"));
         Fake.ClearCalls();
         if (c.Keys) {
             RunBarcodeTest(QString::fromLatin1(c.Keys));
         } else {
             WhenOpen(Barcode.get(), [this] { Barcode->OKButton->click(); });
-            Form->TestTable[0].TestButton->click();
+            Form->Panel(0).TestButton->click();
         }
         EXPECT_EQ(Log(), c.Lines);
-        EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
+        EXPECT_EQ(Form->Panel(0).ResultLabel->text(), QStringLiteral("FAIL"));
         EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
         EXPECT_TRUE(Fake.Calls().empty());
     }
@@ -633,13 +633,13 @@ TEST_F(BarcodeInTheWindow, ScanTheBoardRefusedIsNotTheSessionsIdentity)
         Form->Station()->Run().BeginSession(QStringLiteral("sim-128"), TBoardProfile{});
         Fake.FailWith(refused, 7);
         RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
-        ASSERT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
+        ASSERT_EQ(Form->Panel(0).ResultLabel->text(), QStringLiteral("FAIL"));
         EXPECT_EQ(Form->Station()->Run().Session().Serial, QString());
         EXPECT_EQ(Form->Station()->Run().Session().Model, QString());
 
         Fake.FailWith(refused, 0);
         RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
-        ASSERT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("PASS"));
+        ASSERT_EQ(Form->Panel(0).ResultLabel->text(), QStringLiteral("PASS"));
         EXPECT_EQ(Form->Station()->Run().Session().Serial, QStringLiteral("A1045720815C"));
         EXPECT_EQ(Form->Station()->Run().Session().Model, QStringLiteral("Korvex-O16-128A"));
     }
@@ -655,11 +655,11 @@ TEST_F(BarcodeInTheWindow, AScanClosedOnTheNextBoardSaysCancelledNotTheLastBoard
     Fake.FailWith("BRD_SetSerialNumber", 0);
     Fake.ClearCalls();
     WhenOpen(Barcode.get(), [this] { CloseAsTheOperatorDoes(Barcode.get()); });
-    Form->TestTable[0].TestButton->click();
+    Form->Panel(0).TestButton->click();
     EXPECT_EQ(Log(),
               (QStringList{"Barcode failure.", "Barcode: Failed",
                            "Scan cancelled: the dialog was closed; nothing was written to the board."}));
-    EXPECT_EQ(Form->TestTable[0].ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Form->Panel(0).ResultLabel->text(), QStringLiteral("FAIL"));
     EXPECT_TRUE(Fake.Calls().empty());
 }
 
@@ -670,13 +670,13 @@ TEST_F(BarcodeInTheWindow, AScanFinishedAfterDisconnectWritesNothing)
     Form->Station()->Run().BeginSession(QStringLiteral("sim-128"), TBoardProfile{});
     WhenOpen(Barcode.get(), [this] {
         TypeKeys(Barcode->Memo1, QStringLiteral("4711\tA1045720815C\t"));
-        Form->DisconnectButton->show();
-        Form->DisconnectButton->click();
+        Controls(*Form).DisconnectButton->show();
+        Controls(*Form).DisconnectButton->click();
         Fake.ClearCalls();
         TypeKeys(Barcode->Memo1, QStringLiteral("Korvex-O16-128A\n"));
     });
-    Form->TestTable[0].TestButton->setEnabled(true);
-    Form->TestTable[0].TestButton->click();
+    Form->Panel(0).TestButton->setEnabled(true);
+    Form->Panel(0).TestButton->click();
     EXPECT_FALSE(Form->TestRunning());
     for (const std::string& call : Fake.Calls())
         EXPECT_NE(call.rfind("BRD_", 0), 0u) << call << ": written after the board left";
@@ -686,8 +686,8 @@ TEST_F(BarcodeInTheWindow, AScanFinishedAfterDisconnectWritesNothing)
 TEST_F(BarcodeInTheWindow, DisconnectTakesTheBoardOutOfTheCaption)
 {
     RunBarcodeTest(QStringLiteral("4711\tA1045720815C\tKorvex-O16-128A\n"));
-    Form->DisconnectButton->show();
-    Form->DisconnectButton->click();
+    Controls(*Form).DisconnectButton->show();
+    Controls(*Form).DisconnectButton->click();
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
 }
 
@@ -704,8 +704,8 @@ TEST_F(BarcodeInTheWindow, DiagnosticWritesTwelveLinesIntoTheBarcodeLogButNeverI
     // Clicked while a test runs (a test processes events), it does nothing.
     Fake.ClearCalls();
     Form->Station()->Procedure(3) = [this](TTestContext&, const TBoard&) { Form->Button1Click(); };
-    Form->TestTable[3].TestButton->setEnabled(true);
-    Form->TestTable[3].TestButton->click();
+    Form->Panel(3).TestButton->setEnabled(true);
+    Form->Panel(3).TestButton->click();
     EXPECT_TRUE(Fake.Calls().empty());
 }
 
@@ -716,8 +716,8 @@ TEST_F(BarcodeInTheWindow, ClosingTheStationUnderAnOpenScanEndsTheTestCleanly)
         CloseAsTheOperatorDoes(Form.get());
     });
     Form->show();
-    Form->TestTable[0].TestButton->setEnabled(true);
-    Form->TestTable[0].TestButton->click();
+    Form->Panel(0).TestButton->setEnabled(true);
+    Form->Panel(0).TestButton->click();
     EXPECT_TRUE(Form->Closing());
     EXPECT_FALSE(Form->TestRunning());
     EXPECT_FALSE(Barcode->isVisible());
@@ -735,11 +735,11 @@ TEST(BarcodeOnSim, ScanThroughTheDialogProgramsTheBoardAndTheDiagnosticReadsBack
     ASSERT_TRUE(sim.Connected());
     TMainForm form(TSimBoardFixture::Drv());
     TBarcodeForm barcode(TSimBoardFixture::Drv(), &form);
-    form.BarcodeForm = &barcode;
+    form.SetBarcodeForm(&barcode);
     form.Station()->Board().DeviceHandle = sim.Board.DeviceHandle;
     WhenOpen(&barcode, [&] { TypeKeys(barcode.Memo1, QStringLiteral("4711\tQ12345\tKorvex-16-128M\n")); });
-    form.TestTable[0].TestButton->setEnabled(true);
-    form.TestTable[0].TestButton->click();
+    form.Panel(0).TestButton->setEnabled(true);
+    form.Panel(0).TestButton->click();
     EXPECT_EQ(form.Station()->Run().Lines(0),
               (QStringList{"Barcode: Passed", "Scan: \"Korvex-16-128M\" SN:\"Q12345\""}));
 
@@ -767,14 +767,14 @@ TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
     qputenv("KORVEXSIM_SCAN_DELAY_MS", "0");
     TMainForm form(TSimBoardFixture::Drv());
     TBarcodeForm barcode(TSimBoardFixture::Drv(), &form);
-    form.BarcodeForm = &barcode;
+    form.SetBarcodeForm(&barcode);
     form.show(); // the scan starts when the window first gets its width
-    QComboBox* hosts = form.DetectFrame->HostCombo;
+    QComboBox* hosts = Controls(form).HostCombo;
     ASSERT_TRUE(PumpUntil([hosts] { return hosts->findText(QStringLiteral("sim-64")) >= 0; }));
     hosts->setCurrentIndex(hosts->findText(QStringLiteral("sim-64")));
     auto scan = [&](const QString& keys) {
         WhenOpen(&barcode, [&barcode, keys] { TypeKeys(barcode.Memo1, keys); });
-        form.TestTable[0].TestButton->click();
+        form.Panel(0).TestButton->click();
         return form.Station()->Run().Lines(0);
     };
     auto serial = [&form] {
@@ -786,7 +786,7 @@ TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
         return std::string(text, static_cast<size_t>(std::max(length, 0)));
     };
 
-    form.ConnectButton->click();
+    Controls(form).ConnectButton->click();
     ASSERT_NE(form.Station()->Board().DeviceHandle, nullptr);
     EXPECT_EQ(scan(QStringLiteral("4711\tBOARD-A-0001\tKorvex-O16-64\n")),
               (QStringList{"Barcode: Passed", "Scan: \"Korvex-O16-64\" SN:\"BOARD-A-0001\""}));
@@ -794,10 +794,10 @@ TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
     // The session of board A carries the identity its scan wrote.
     EXPECT_EQ(form.Station()->Run().Session().Model, QStringLiteral("Korvex-O16-64"));
     EXPECT_EQ(form.Station()->Run().Session().Serial, QStringLiteral("BOARD-A-0001"));
-    form.DisconnectButton->click();
+    Controls(form).DisconnectButton->click();
 
     // Two connections to one simulated host are two boards: B comes from the factory.
-    form.ConnectButton->click();
+    Controls(form).ConnectButton->click();
     ASSERT_NE(form.Station()->Board().DeviceHandle, nullptr);
     const QStringList lines = scan(QStringLiteral("Korvex-O16-64\n"));
     EXPECT_EQ(
@@ -810,7 +810,7 @@ TEST(BarcodeOnSim, NextBoardNeverGetsTheLastBoardsSerialNumber)
     EXPECT_EQ(form.Station()->Run().Session().Number, 2u);
     EXPECT_TRUE(form.Station()->Run().Session().Model.isEmpty());
     EXPECT_TRUE(form.Station()->Run().Session().Serial.isEmpty());
-    form.DisconnectButton->click();
+    Controls(form).DisconnectButton->click();
 }
 
 } // namespace

@@ -59,7 +59,7 @@ protected:
         };
     }
 
-    QListWidget* List() const { return Form->CyclicList; }
+    QListWidget* List() const { return Controls(*Form).CyclicList; }
     QStringList Items() const
     {
         QStringList items;
@@ -95,7 +95,7 @@ protected:
     {
         OnPass = [this, pass](int n) {
             if (n == pass)
-                Form->CyclicStopButton->click();
+                Controls(*Form).CyclicStopButton->click();
         };
     }
 
@@ -122,7 +122,7 @@ TEST_F(CyclicMonitor, ShowsEveryChannelInColumnsOfThirteenPixelLines)
         Form->Station()->Board().ChannelCount = c.Channels;
         Passes = 0;
         StopInPass(2);
-        Form->CyclicGoButton->click();
+        Controls(*Form).CyclicGoButton->click();
         EXPECT_EQ(Passes, 2);
         const QStringList items = Items();
         ASSERT_EQ(items.size(), c.Channels);
@@ -156,20 +156,20 @@ TEST_F(CyclicMonitor, StopLetsThePassFinishAndReturnsToIdle)
     bool stopEnabledWhileRunning = false;
     bool goDisabledWhileRunning = false;
     OnPass = [&](int n) {
-        stopEnabledWhileRunning = Form->CyclicStopButton->isEnabled();
-        goDisabledWhileRunning = !Form->CyclicGoButton->isEnabled();
+        stopEnabledWhileRunning = Controls(*Form).CyclicStopButton->isEnabled();
+        goDisabledWhileRunning = !Controls(*Form).CyclicGoButton->isEnabled();
         if (n == 3)
-            Form->CyclicStopButton->click();
+            Controls(*Form).CyclicStopButton->click();
     };
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_EQ(Passes, 3);
     EXPECT_TRUE(stopEnabledWhileRunning);
     EXPECT_TRUE(goDisabledWhileRunning);
     EXPECT_EQ(Items().size(), 64); // the last pass's readings stay shown
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
-    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
-    EXPECT_EQ(Form->focusWidget(), Form->CyclicGoButton);
-    EXPECT_FALSE(Form->CyclicMonitor->Running());
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
+    EXPECT_FALSE(Controls(*Form).CyclicStopButton->isEnabled());
+    EXPECT_EQ(Form->focusWidget(), Controls(*Form).CyclicGoButton);
+    EXPECT_FALSE(Form->Monitor()->Running());
     // The acquisition is not ended through the library.
     EXPECT_EQ(Fake.Calls().back(), "ADC_AcquireGetDataV(h, ptr, ptr, 0, 0)");
 }
@@ -177,7 +177,7 @@ TEST_F(CyclicMonitor, StopLetsThePassFinishAndReturnsToIdle)
 TEST_F(CyclicMonitor, SetsTheConverterUpThenFetchesUntilStopped)
 {
     StopInPass(1);
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_EQ(Fake.Calls(),
               (std::vector<std::string>{"ADC_SetRange(h, -1, 808575298)", "ADC_SetCalMode(h, 0)",
                                         "ADC_SetChScan(h, 0, 63)", "ADC_SetOversample(h, 0)", "ADC_SetRate(h, 10)",
@@ -189,20 +189,20 @@ TEST_F(CyclicMonitor, SetsTheConverterUpThenFetchesUntilStopped)
 TEST_F(CyclicMonitor, GoWhileATestRunsIsRefused)
 {
     // Should the monitor start after all, each run stops in its first pass rather than hang.
-    OnPass = [this](int) { Form->CyclicStopButton->click(); };
+    OnPass = [this](int) { Controls(*Form).CyclicStopButton->click(); };
     Form->Station()->Procedure(2) = [this](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
-        Form->CyclicGoButton->setEnabled(true);
-        Form->CyclicGoButton->click();
-        Form->CyclicMonitor->Go();
+        Controls(*Form).CyclicGoButton->setEnabled(true);
+        Controls(*Form).CyclicGoButton->click();
+        Form->Monitor()->Go();
         EndTest(ctx);
     };
-    Form->TestTable[2].TestButton->setEnabled(true);
-    Form->TestTable[2].TestButton->click();
+    Form->Panel(2).TestButton->setEnabled(true);
+    Form->Panel(2).TestButton->click();
     EXPECT_EQ(Passes, 0);
     for (const std::string& call : Fake.Calls())
         EXPECT_NE(call.rfind("ADC_", 0), 0u) << call << ": the monitor touched the board";
-    EXPECT_FALSE(Form->CyclicMonitor->Running());
+    EXPECT_FALSE(Form->Monitor()->Running());
 }
 
 TEST_F(CyclicMonitor, LibraryErrorsReplaceTheWholeList)
@@ -212,21 +212,21 @@ TEST_F(CyclicMonitor, LibraryErrorsReplaceTheWholeList)
     Fake.On.ADC_AcquireGetDataV = [this, fetch](KorvexHandle h, uint32_t* n, double* r, uint32_t a, uint32_t b) {
         return Passes == 2 ? 4294967295u : fetch(h, n, r, a, b);
     };
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_EQ(Passes, 2);
     EXPECT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 4294967295."});
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
-    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
+    EXPECT_FALSE(Controls(*Form).CyclicStopButton->isEnabled());
 
     // The start fails: no pass at all.
     Passes = 0;
     Fake.On.ADC_AcquireBegin = nullptr;
     Fake.FailWith("ADC_AcquireBegin", 7);
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_EQ(Passes, 0);
     EXPECT_EQ(Items(), QStringList{"ADC_AcquireBegin returned error 7."});
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
-    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
+    EXPECT_FALSE(Controls(*Form).CyclicStopButton->isEnabled());
 }
 
 // On 128 channels a column is narrower than an error text: the text that replaces the readings
@@ -239,7 +239,7 @@ TEST_F(CyclicMonitor, AnErrorTextAfterTheReadingsOfNineColumnsIsWhole)
         return Passes == 1 ? 4294967295u : fetch(h, n, r, a, b);
     };
     Form->show();
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     ASSERT_EQ(Items(), QStringList{"ADC_AcquireGetDataV returned error 4294967295."});
     ExpectEveryLineWholeInChannelOrder();
 }
@@ -248,18 +248,18 @@ TEST_F(CyclicMonitor, GoDoesNothingWithoutABoardOrChannels)
 {
     List()->addItem(QStringLiteral("from an earlier run"));
     Form->Station()->Board().DeviceHandle = nullptr;
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_TRUE(Fake.Calls().empty());
     EXPECT_EQ(Items(), QStringList{"from an earlier run"});
-    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
+    EXPECT_FALSE(Controls(*Form).CyclicStopButton->isEnabled());
 
     // A profile that could not be read leaves no channel to scan: a line says so.
     Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
     Form->Station()->Board().ChannelCount = 0;
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_TRUE(Fake.Calls().empty());
     EXPECT_EQ(Items(), QStringList{"No input channels to show: the board's channel count is 0."});
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
 }
 
 // A test would change the converter under the monitor and cut it with a library error: while the
@@ -274,26 +274,26 @@ TEST_F(CyclicMonitor, WhileItRunsNoTestStartsAndItRunsOnUntilStopped)
         if (n != 2)
             return;
         anyTestOffered = false;
-        for (const TTestData& entry : Form->TestTable)
+        for (const TTestData& entry : Form->Panels())
             anyTestOffered = anyTestOffered || entry.TestButton->isEnabled();
-        testAllOffered = Form->TestAllButton->isEnabled();
+        testAllOffered = Controls(*Form).TestAllButton->isEnabled();
         started = Form->RunTest(3);
         Form->TestAllButtonClick();
-        Form->CyclicStopButton->click();
+        Controls(*Form).CyclicStopButton->click();
     };
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_FALSE(anyTestOffered);
     EXPECT_FALSE(testAllOffered);
     EXPECT_FALSE(started);
     EXPECT_EQ(Passes, 2);
     EXPECT_EQ(Items().size(), 64) << "the readings stay, no error line";
     EXPECT_TRUE(Fake.CallsOf("ADC_Reset").empty());
-    for (size_t i = 0; i < Form->TestTable.size(); ++i)
+    for (size_t i = 0; i < Form->Station()->TestCount(); ++i)
         EXPECT_EQ(Form->Station()->Run().State(i), tsUntested);
     // Offered again once it stopped.
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
-    EXPECT_TRUE(Form->TestAllButton->isEnabled());
-    for (const TTestData& entry : Form->TestTable)
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).TestAllButton->isEnabled());
+    for (const TTestData& entry : Form->Panels())
         EXPECT_TRUE(entry.TestButton->isEnabled());
 }
 
@@ -301,12 +301,12 @@ TEST_F(CyclicMonitor, GoDoesNothingWhileATestRuns)
 {
     Form->Station()->Procedure(3) = [this](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
-        Form->CyclicGoButton->click(); // the operator, while the test processes events
+        Controls(*Form).CyclicGoButton->click(); // the operator, while the test processes events
         EndTest(ctx);
     };
     EXPECT_TRUE(Form->RunTest(3));
     EXPECT_TRUE(Fake.Calls().empty());
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
 }
 
 // A Disconnect handled inside the loop ends it before its next call: no call reaches the library
@@ -320,7 +320,7 @@ TEST_F(CyclicMonitor, DisconnectWhileItRunsEndsItBeforeItsNextCall)
         Passes = 0;
         OnPass = [&](int n) {
             if (n > 20) // a monitor that ran on would not end by itself
-                Form->CyclicStopButton->click();
+                Controls(*Form).CyclicStopButton->click();
             if (n != 2)
                 return;
             Form->DisconnectButtonClick();
@@ -328,12 +328,12 @@ TEST_F(CyclicMonitor, DisconnectWhileItRunsEndsItBeforeItsNextCall)
                 Form->ConnectButtonClick();
             Fake.ClearCalls();
         };
-        Form->CyclicGoButton->click();
+        Controls(*Form).CyclicGoButton->click();
         EXPECT_EQ(Passes, 2);
         EXPECT_EQ(Fake.CallsOf("ADC_AcquireGetDataV"), std::vector<std::string>{});
         EXPECT_EQ(Items(), QStringList{QString::fromLatin1(TCyclicMonitor::BoardGoneLine)});
-        EXPECT_FALSE(Form->CyclicMonitor->Running());
-        EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+        EXPECT_FALSE(Form->Monitor()->Running());
+        EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
         Form->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
         Form->Station()->Board().ChannelCount = 64;
         Form->Station()->Board().ChannelCountUnreported = false;
@@ -347,11 +347,11 @@ TEST_F(CyclicMonitor, ACountThisBoardDidNotReportIsRefusedWithTheTestsLine)
     Form->Station()->Board().ChannelCountUnreported = true;
     Form->Station()->Board().FeaturesUnread = true;
     StopInPass(5); // should it run
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_TRUE(Fake.Calls().empty());
     EXPECT_EQ(Items(), QStringList{ChannelCountUnreportedLine(Form->Station()->Board())});
     EXPECT_FALSE(Items().first().isEmpty());
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
 }
 
 TEST_F(CyclicMonitor, ClosingTheWindowWhileItRunsEndsTheProgram)
@@ -365,14 +365,14 @@ TEST_F(CyclicMonitor, ClosingTheWindowWhileItRunsEndsTheProgram)
             stillRunningAfterClose = true;
         // A monitor that ignored the close would run on; this ends it rather than hang the test.
         if (n > 50)
-            Form->CyclicStopButton->click();
+            Controls(*Form).CyclicStopButton->click();
     };
-    QTimer::singleShot(0, Form.get(), [this] { Form->CyclicGoButton->click(); });
+    QTimer::singleShot(0, Form.get(), [this] { Controls(*Form).CyclicGoButton->click(); });
     // The program's own loop: it must return once the window is closed.
     QApplication::exec();
     EXPECT_TRUE(Form->Closing());
     EXPECT_FALSE(stillRunningAfterClose);
-    EXPECT_FALSE(Form->CyclicMonitor->Running());
+    EXPECT_FALSE(Form->Monitor()->Running());
     EXPECT_EQ(Passes, 3);
 }
 
@@ -380,7 +380,7 @@ TEST_F(CyclicMonitor, ColumnsShareTheListsNewWidthAfterEveryResize)
 {
     Form->show();
     StopInPass(1);
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     // Wider, then back: the columns follow each width, never the one before it.
     for (const int width : {691, 449, 691}) {
         SCOPED_TRACE(width);
@@ -402,15 +402,15 @@ TEST_F(CyclicMonitor, ColumnsTooNarrowForWholeReadingsScrollSidewaysBelowSixteen
     Fake.On.ADC_AcquireGetDataV = [this](KorvexHandle, uint32_t* count, double* readings, uint32_t, uint32_t) {
         for (uint32_t i = 0; i < *count; ++i)
             readings[i] = -10.0;
-        Form->CyclicStopButton->click();
+        Controls(*Form).CyclicStopButton->click();
         return 0u;
     };
     Form->show();
     const int designedWidth = Form->width();
     const int designedHeight = List()->height();
-    Form->CyclicDetailButton->click();
-    const int margin = Form->CyclicPanel->height() - List()->geometry().bottom() - 1;
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicDetailButton->click();
+    const int margin = Controls(*Form).CyclicPanel->height() - List()->geometry().bottom() - 1;
+    Controls(*Form).CyclicGoButton->click();
     ASSERT_EQ(Items().size(), 128);
     ASSERT_EQ(Items().last(), QStringLiteral("7F: -10.00"));
     // The window scrolled the grown panel into view: its scroll bar shows.
@@ -434,19 +434,19 @@ TEST_F(CyclicMonitor, ColumnsTooNarrowForWholeReadingsScrollSidewaysBelowSixteen
             EXPECT_EQ(List()->height(), designedHeight);
         }
         // The panel keeps its margin below a taller list.
-        EXPECT_EQ(Form->CyclicPanel->height() - List()->geometry().bottom() - 1, margin);
+        EXPECT_EQ(Controls(*Form).CyclicPanel->height() - List()->geometry().bottom() - 1, margin);
         ExpectEveryLineWholeInChannelOrder();
     }
     // Collapsed and expanded again, the panel holds the taller list as before.
-    Form->CyclicDetailButton->click();
-    Form->CyclicDetailButton->click();
-    EXPECT_EQ(Form->CyclicPanel->height() - List()->geometry().bottom() - 1, margin);
+    Controls(*Form).CyclicDetailButton->click();
+    Controls(*Form).CyclicDetailButton->click();
+    EXPECT_EQ(Controls(*Form).CyclicPanel->height() - List()->geometry().bottom() - 1, margin);
 }
 
 TEST_F(CyclicMonitor, ReadingsArePaintedWhileItRuns)
 {
     Form->show();
-    Form->CyclicDetailButton->click();
+    Controls(*Form).CyclicDetailButton->click();
     TDrawnItems drawn;
     List()->setItemDelegate(&drawn);
     ASSERT_TRUE(PumpUntil([this] { return List()->isVisible(); }));
@@ -456,9 +456,9 @@ TEST_F(CyclicMonitor, ReadingsArePaintedWhileItRuns)
     OnPass = [&](int n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (drawn.Drawn > 0 || n == 500)
-            Form->CyclicStopButton->click();
+            Controls(*Form).CyclicStopButton->click();
     };
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     EXPECT_GT(drawn.Drawn, 0);
     EXPECT_LT(Passes, 500);
     List()->setItemDelegate(nullptr);
@@ -479,12 +479,12 @@ TEST_F(CyclicMonitor, GoAndStopTakeTheFocusFromAnotherWindowOfTheStation)
             // The operator goes back to the notes before pressing Stop.
             notes.activateWindow();
             PumpUntil([&] { return QApplication::activeWindow() == &notes; });
-            Form->CyclicStopButton->click();
+            Controls(*Form).CyclicStopButton->click();
         }
     };
-    Form->CyclicGoButton->click();
-    EXPECT_EQ(focusWhileRunning, Form->CyclicStopButton);
-    EXPECT_TRUE(PumpUntil([this] { return QApplication::focusWidget() == Form->CyclicGoButton; }));
+    Controls(*Form).CyclicGoButton->click();
+    EXPECT_EQ(focusWhileRunning, Controls(*Form).CyclicStopButton);
+    EXPECT_TRUE(PumpUntil([this] { return QApplication::focusWidget() == Controls(*Form).CyclicGoButton; }));
     notes.hide();
 }
 

@@ -29,7 +29,7 @@ protected:
     {
         Form = std::make_unique<TMainForm>(Fake.Drv());
         Form->findChild<QComboBox*>(QStringLiteral("HostCombo"))->setEditText(QStringLiteral("sim-64"));
-        Form->ConnectButton->click();
+        Controls(*Form).ConnectButton->click();
     }
 
     // Every message box that opens is answered with OK and recorded, until `count` have been.
@@ -89,16 +89,16 @@ TEST_F(DioPanels, PullupAsksForTheJigToBeRemovedAndExpectsWhatTheHalvecorBoxSays
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Halvecor);
         Boxes.clear();
-        Form->HalvecorCheck->setChecked(c.Halvecor);
+        Controls(*Form).HalvecorCheck->setChecked(c.Halvecor);
         AnswerMessageBoxes(1);
-        Form->TestTable[PullupEntry].TestButton->click();
+        Form->Panel(PullupEntry).TestButton->click();
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Caption, QStringLiteral("No Test Jig"));
         EXPECT_EQ(Boxes[0].Text, QStringLiteral("Make sure the test jig is NOT connected."));
         EXPECT_EQ(Boxes[0].Icon, QMessageBox::Information);
         EXPECT_EQ(Boxes[0].Buttons, QMessageBox::Ok);
         EXPECT_EQ(Form->Station()->Run().Lines(PullupEntry), c.Lines);
-        EXPECT_EQ(Form->TestTable[PullupEntry].ResultLabel->text(), QString::fromLatin1(c.State));
+        EXPECT_EQ(Form->Panel(PullupEntry).ResultLabel->text(), QString::fromLatin1(c.State));
     }
 }
 
@@ -107,13 +107,13 @@ TEST_F(DioPanels, ClicksWhileTheLoopbackRunsStartNothing)
     size_t writesAtClicks = 0;
     WhenWritten(100, [this, &writesAtClicks] {
         writesAtClicks = Dio.Writes.size();
-        Form->TestTable[PullupEntry].TestButton->click();
-        Form->TestTable[LoopbackEntry].TestButton->click();
-        Form->TestTable[VoltagesEntry].TestButton->click();
-        Form->TestAllButton->click();
+        Form->Panel(PullupEntry).TestButton->click();
+        Form->Panel(LoopbackEntry).TestButton->click();
+        Form->Panel(VoltagesEntry).TestButton->click();
+        Controls(*Form).TestAllButton->click();
     });
     AnswerMessageBoxes(3); // only the jig prompt may open; a second test would open more
-    Form->TestTable[LoopbackEntry].TestButton->click();
+    Form->Panel(LoopbackEntry).TestButton->click();
 
     // The clicks came through the pass's own event processing, and started nothing.
     EXPECT_GT(writesAtClicks, 100u);
@@ -127,12 +127,12 @@ TEST_F(DioPanels, ClicksWhileTheLoopbackRunsStartNothing)
     EXPECT_EQ(Form->Station()->Run().Lines(LoopbackEntry),
               (QStringList{"\tA to B: Passed", "", "\tB to A: Passed", "", "\tUser DIO: Passed", "",
                            "\tDIO Loopback: Passed"}));
-    EXPECT_EQ(Form->TestTable[LoopbackEntry].ResultLabel->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(Form->Panel(LoopbackEntry).ResultLabel->text(), QStringLiteral("PASS"));
     for (const size_t other : {PullupEntry, VoltagesEntry}) {
         EXPECT_TRUE(Form->Station()->Run().Lines(other).isEmpty()) << "entry " << other;
         EXPECT_EQ(Form->Station()->Run().State(other), tsUntested) << "entry " << other;
     }
-    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing...")) << "Test All never ran";
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("testing...")) << "Test All never ran";
     EXPECT_FALSE(Form->TestRunning());
 }
 
@@ -141,7 +141,7 @@ TEST_F(DioPanels, ClosingTheWindowStopsTheLoopbackAtTheNextValue)
     Form->show();
     WhenWritten(100, [this] { CloseAsTheOperatorDoes(Form.get()); });
     AnswerMessageBoxes(1);
-    Form->TestTable[LoopbackEntry].TestButton->click();
+    Form->Panel(LoopbackEntry).TestButton->click();
 
     EXPECT_TRUE(Form->Closing());
     EXPECT_FALSE(Form->TestRunning());

@@ -55,19 +55,19 @@ TEST_F(PanelContextTest, LogAndStateLandOnTheBoundPanelOnly)
     ctx.ShowState(tsFail);
 
     EXPECT_EQ(Form->Station()->Run().Lines(6), (QStringList{"first", "", "done"}));
-    EXPECT_EQ(Form->TestTable[6].ResultMemo->Lines(), (QStringList{"first", "", "done"}));
+    EXPECT_EQ(Form->Panel(6).ResultMemo->Lines(), (QStringList{"first", "", "done"}));
     EXPECT_EQ(Form->Station()->Run().State(6), tsFail);
-    EXPECT_EQ(Form->TestTable[6].ResultLabel->text(), QStringLiteral("FAIL"));
-    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
-    for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+    EXPECT_EQ(Form->Panel(6).ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("testing..."));
+    for (size_t i = 0; i < Form->Station()->TestCount(); ++i) {
         if (i != 6) {
             EXPECT_TRUE(Form->Station()->Run().Lines(i).isEmpty()) << "entry " << i;
-            EXPECT_TRUE(Form->TestTable[i].ResultMemo->Lines().isEmpty()) << "entry " << i;
+            EXPECT_TRUE(Form->Panel(i).ResultMemo->Lines().isEmpty()) << "entry " << i;
         }
     }
     ctx.Clear();
     EXPECT_TRUE(Form->Station()->Run().Lines(6).isEmpty());
-    EXPECT_TRUE(Form->TestTable[6].ResultMemo->Lines().isEmpty());
+    EXPECT_TRUE(Form->Panel(6).ResultMemo->Lines().isEmpty());
 }
 
 TEST_F(PanelContextTest, InformShowsAModalBoxWithTheTextAndCaption)
@@ -121,7 +121,7 @@ TEST_F(PanelContextTest, OptionBoxAndCaptionAreTheWindows)
     const std::unique_ptr<TTestContext> context = Form->Station()->Context(0);
     TTestContext& ctx = *context;
     EXPECT_FALSE(ctx.Operator().HalvecorChecked());
-    Form->HalvecorCheck->setChecked(true);
+    Controls(*Form).HalvecorCheck->setChecked(true);
     EXPECT_TRUE(ctx.Operator().HalvecorChecked());
     ctx.Operator().SetCaption(QStringLiteral("Korvex-O16-128A  SN A1045720815C"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O16-128A  SN A1045720815C"));
@@ -149,7 +149,7 @@ TEST_F(PanelContextTest, DacRangesWithoutTheDialogOrWhileClosingIsCancelled)
     std::array<int, DacCount> ranges{1, 1, 1, 1};
     EXPECT_FALSE(ctx.Operator().AskDacRanges(ranges)); // no dialog made
     TRangeForm form;
-    Form->RangeForm = &form;
+    Form->SetRangeForm(&form);
     Form->show();
     Form->close();
     EXPECT_FALSE(ctx.Operator().AskDacRanges(ranges)); // nobody is left to answer

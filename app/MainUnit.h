@@ -8,6 +8,8 @@
 #include "station/StationRun.h"
 #include "station/TestContext.h"
 
+#include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <vector>
@@ -18,7 +20,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
-class QToolButton;
 class TBarcodeForm;
 class TBlurbForm;
 class TCyclicMonitor;
@@ -36,7 +37,7 @@ struct TTestData {
     QFrame* TestPanel = nullptr;
     QLabel* TitleLabel = nullptr;
     QPushButton* TestButton = nullptr;
-    QToolButton* DetailButton = nullptr; // may be missing
+    QPointer<QToolButton> DetailButton; // may be missing (null once deleted)
     QLabel* ResultLabel = nullptr;
     TMemo* ResultMemo = nullptr;
 };
@@ -55,35 +56,16 @@ public:
     // (one panel for each TestTable entry), the board session and its attempts. The panels paint
     // from its signals.
     TStationRun* Station() const { return FStation; }
-    // One entry per test panel, in panel-number order.
-    std::vector<TTestData> TestTable;
-    // Shown beside this window on every successful Connect.
-    TBlurbForm* BlurbForm = nullptr;
-    // The DAC range dialog that D/A Ranges opens.
-    TRangeForm* RangeForm = nullptr;
-    // The Barcode test's scan dialog (modal).
-    TBarcodeForm* BarcodeForm = nullptr;
-
-    // The panel that holds the stacked strips (the window's scrolling client area).
-    QWidget* ClientArea = nullptr;
-    TDetectFrame* DetectFrame = nullptr;
-    TAnchorPanel* MasterPanel = nullptr;
-    QPushButton* ConnectButton = nullptr;
-    QPushButton* DisconnectButton = nullptr;
-    QLabel* Label9 = nullptr;
-    QCheckBox* HalvecorCheck = nullptr;
-    QPushButton* TestAllButton = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* MasterResultLabel = nullptr;
-    TAnchorPanel* CyclicPanel = nullptr;
-    QLabel* Label11 = nullptr;
-    QPushButton* CyclicGoButton = nullptr;
-    QPushButton* CyclicStopButton = nullptr;
-    QToolButton* CyclicDetailButton = nullptr;
-    QListWidget* CyclicList = nullptr;
+    // A test panel's controls (entry: its number in panel order), and every panel's; the rest of
+    // the window's controls are found by the names the layout gives them.
+    const TTestData& Panel(size_t entry) const { return TestTable.at(entry); }
+    const std::vector<TTestData>& Panels() const { return TestTable; }
     // Runs the A/D Cyclic panel's live list (owned by this window).
-    TCyclicMonitor* CyclicMonitor = nullptr;
-    QPushButton* Button1 = nullptr;
+    TCyclicMonitor* Monitor() const { return CyclicMonitor; }
+    // The notes window and the dialogs, made after this window (CreateHiddenWindows).
+    void SetBlurbForm(TBlurbForm* form) { BlurbForm = form; }
+    void SetRangeForm(TRangeForm* form) { RangeForm = form; }
+    void SetBarcodeForm(TBarcodeForm* form) { BarcodeForm = form; }
 
     // Repaints one entry's result label and the overall label from the run's states.
     void ShowTestState(int index);
@@ -151,6 +133,36 @@ private:
     TRunModel* Run() const { return &FStation->Run(); }
 
     TStationRun* FStation;
+    // One entry per test panel, in panel-number order.
+    std::vector<TTestData> TestTable;
+    // Shown beside this window on every successful Connect.
+    TBlurbForm* BlurbForm = nullptr;
+    // The DAC range dialog that D/A Ranges opens.
+    TRangeForm* RangeForm = nullptr;
+    // The Barcode test's scan dialog (modal).
+    TBarcodeForm* BarcodeForm = nullptr;
+
+    // The panel that holds the stacked strips (the window's scrolling client area).
+    QWidget* ClientArea = nullptr;
+    TDetectFrame* DetectFrame = nullptr;
+    TAnchorPanel* MasterPanel = nullptr;
+    QPushButton* ConnectButton = nullptr;
+    QPushButton* DisconnectButton = nullptr;
+    QLabel* Label9 = nullptr;
+    QCheckBox* HalvecorCheck = nullptr;
+    QPushButton* TestAllButton = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* MasterResultLabel = nullptr;
+    TAnchorPanel* CyclicPanel = nullptr;
+    QLabel* Label11 = nullptr;
+    QPushButton* CyclicGoButton = nullptr;
+    QPushButton* CyclicStopButton = nullptr;
+    QToolButton* CyclicDetailButton = nullptr;
+    QListWidget* CyclicList = nullptr;
+    // Runs the A/D Cyclic panel's live list (owned by this window).
+    TCyclicMonitor* CyclicMonitor = nullptr;
+    QPushButton* Button1 = nullptr;
+
     QScrollArea* FScroll = nullptr;
     bool FShown = false;
     QString FCaption;

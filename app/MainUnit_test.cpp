@@ -42,7 +42,7 @@ protected:
         DecimalSeparator = QLatin1Char('.');
         Fake.SetScanList("sim-b\r\nsim-a");
         Form = std::make_unique<TMainForm>(Fake.Drv());
-        Form->BlurbForm = &Blurb;
+        Form->SetBlurbForm(&Blurb);
     }
     void TearDown() override { Blurb.hide(); }
 
@@ -50,14 +50,14 @@ protected:
     void ConnectTo(const QString& host)
     {
         HostCombo()->setEditText(host);
-        Form->ConnectButton->click();
+        Controls(*Form).ConnectButton->click();
     }
     // Every entry's test is played by the script: it records its turn and shows the scripted
     // result; withReal runs the entry's real procedure first, where there is one.
     void PlayTests(const std::vector<TTestState>& results, bool withReal = false)
     {
         auto order = std::make_shared<std::vector<int>>();
-        for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+        for (size_t i = 0; i < Form->Station()->TestCount(); ++i) {
             TTestProcedure real = withReal ? Form->Station()->Procedure(i) : TTestProcedure();
             Form->Station()->Procedure(i) = [i, results, order, real](TTestContext& ctx, const TBoard& board) {
                 if (real)
@@ -122,13 +122,13 @@ TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
         {"TagTestAPanel", "DARamp", "D/A Ramp", 193},
         {"TagTestBPanel", "DACalibrate", "D/A Calibrate", 193},
     };
-    ASSERT_EQ(Form->TestTable.size(), std::size(entries));
+    ASSERT_EQ(Form->Station()->TestCount(), std::size(entries));
     ASSERT_EQ(Form->Station()->Run().PanelCount(), std::size(entries));
     EXPECT_EQ(Form->height(), 554);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Korvex-O* Test"));
     for (size_t i = 0; i < std::size(entries); ++i) {
         SCOPED_TRACE(entries[i].Panel);
-        const TTestData& e = Form->TestTable[i];
+        const TTestData& e = Form->Panel(i);
         const QString prefix = QString::fromLatin1(entries[i].Prefix);
         EXPECT_EQ(e.TestPanel->objectName(), QString::fromLatin1(entries[i].Panel));
         EXPECT_EQ(e.TestPanel->height(), 41);
@@ -146,15 +146,15 @@ TEST_F(MainWindow, CreationBuildsTwelveCollapsedUntestedEntries)
         EXPECT_EQ(Form->Station()->Run().State(i), tsUntested);
         EXPECT_EQ(Form->Station()->Run().Titles().value(static_cast<int>(i)), QString::fromLatin1(entries[i].Title));
     }
-    EXPECT_EQ(Form->CyclicPanel->height(), 41);
-    EXPECT_EQ(Tag(Form->CyclicPanel), 265);
-    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
-    EXPECT_TRUE(Form->TestAllButton->isEnabled());
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
-    EXPECT_FALSE(Form->CyclicStopButton->isEnabled());
-    EXPECT_TRUE(Form->DisconnectButton->isHidden());
-    EXPECT_TRUE(Form->Button1->isHidden());
-    EXPECT_FALSE(Form->HalvecorCheck->isChecked());
+    EXPECT_EQ(Controls(*Form).CyclicPanel->height(), 41);
+    EXPECT_EQ(Tag(Controls(*Form).CyclicPanel), 265);
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_TRUE(Controls(*Form).TestAllButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
+    EXPECT_FALSE(Controls(*Form).CyclicStopButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).DisconnectButton->isHidden());
+    EXPECT_TRUE(Controls(*Form).Button1->isHidden());
+    EXPECT_FALSE(Controls(*Form).HalvecorCheck->isChecked());
 }
 
 TEST_F(MainWindow, MasterPanelControlsSitWhereDesigned)
@@ -165,13 +165,14 @@ TEST_F(MainWindow, MasterPanelControlsSitWhereDesigned)
         const char* Caption;
         QRect Geometry;
     };
+    const TMainControls ui = Controls(*Form);
     const TPlace places[] = {
-        {Form->ConnectButton, "ConnectButton", "Connect", {8, 8, 73, 25}},
-        {Form->DisconnectButton, "DisconnectButton", "Disconnect", {8, 8, 73, 25}},
-        {Form->Label9, "Label9", "Connecting…", {8, 8, 73, 25}},
-        {Form->HalvecorCheck, "HalvecorCheck", "Halvecor", {88, 8, 72, 25}},
-        {Form->TestAllButton, "TestAllButton", "Test All", {168, 8, 72, 25}},
-        {Form->Label2, "Label2", "Overall Results:", {256, 8, 105, 25}},
+        {ui.ConnectButton, "ConnectButton", "Connect", {8, 8, 73, 25}},
+        {ui.DisconnectButton, "DisconnectButton", "Disconnect", {8, 8, 73, 25}},
+        {ui.Label9, "Label9", "Connecting…", {8, 8, 73, 25}},
+        {ui.HalvecorCheck, "HalvecorCheck", "Halvecor", {88, 8, 72, 25}},
+        {ui.TestAllButton, "TestAllButton", "Test All", {168, 8, 72, 25}},
+        {ui.Label2, "Label2", "Overall Results:", {256, 8, 105, 25}},
     };
     for (const TPlace& p : places) {
         SCOPED_TRACE(p.Name);
@@ -192,12 +193,12 @@ TEST_F(MainWindow, NoControlCoversAnotherAtAnyWidth)
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
         const auto right = [](QWidget* w) { return w->geometry().right(); };
+        const TMainControls ui = Controls(*Form);
         // Label2's text is right-aligned: its words, not its box, must clear Test All.
-        const int label2Text
-            = right(Form->Label2) - Form->Label2->fontMetrics().horizontalAdvance(Form->Label2->text());
-        EXPECT_LT(right(Form->TestAllButton), label2Text);
-        EXPECT_LT(right(Form->Label2), Form->MasterResultLabel->x());
-        for (const TTestData& e : Form->TestTable) {
+        const int label2Text = right(ui.Label2) - ui.Label2->fontMetrics().horizontalAdvance(ui.Label2->text());
+        EXPECT_LT(right(ui.TestAllButton), label2Text);
+        EXPECT_LT(right(ui.Label2), ui.MasterResultLabel->x());
+        for (const TTestData& e : Form->Panels()) {
             EXPECT_LT(right(e.TestButton), e.ResultLabel->x());
             EXPECT_LT(right(e.DetailButton), e.ResultLabel->x());
         }
@@ -206,32 +207,33 @@ TEST_F(MainWindow, NoControlCoversAnotherAtAnyWidth)
 
 TEST_F(MainWindow, DetailsTogglesBetweenFullAndCollapsedHeight)
 {
-    TTestData& e = Form->TestTable[4];
+    const TTestData& e = Form->Panel(4);
     Form->Station()->Run().Add(4, QStringLiteral("kept"));
     e.DetailButton->click();
     EXPECT_EQ(e.TestPanel->height(), 307);
     e.DetailButton->click();
     EXPECT_EQ(e.TestPanel->height(), 41);
     EXPECT_EQ(e.ResultMemo->Lines(), QStringList{QStringLiteral("kept")});
-    EXPECT_EQ(Form->TestTable[5].TestPanel->height(), 41);
-    Form->CyclicDetailButton->click();
-    EXPECT_EQ(Form->CyclicPanel->height(), 265);
+    EXPECT_EQ(Form->Panel(5).TestPanel->height(), 41);
+    Controls(*Form).CyclicDetailButton->click();
+    EXPECT_EQ(Controls(*Form).CyclicPanel->height(), 265);
 }
 
 TEST_F(MainWindow, DetailsClickOnAnEntryWithoutItsButtonWarnsAndChangesNothing)
 {
-    QToolButton* details = Form->TestTable[2].DetailButton;
-    Form->TestTable[2].DetailButton = nullptr;
+    // The panel's Test button carries the same number.
+    QObject* sender = Form->Panel(2).TestButton;
+    delete Form->Panel(2).DetailButton;
     QString caption, text;
     AnswerNextMessageBox([&](QMessageBox* box) {
         caption = box->windowTitle();
         text = box->text();
         box->accept();
     });
-    Form->DetailButtonClick(details);
+    Form->DetailButtonClick(sender);
     EXPECT_EQ(caption, QStringLiteral("Null DetailButton"));
     EXPECT_EQ(text, QStringLiteral("Failed to find detail button 2. Contact Software for details."));
-    EXPECT_EQ(Form->TestTable[2].TestPanel->height(), 41);
+    EXPECT_EQ(Form->Panel(2).TestPanel->height(), 41);
 }
 
 TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
@@ -245,17 +247,17 @@ TEST_F(MainWindow, ConnectReadsProfileEnablesTestsAndShowsNotes)
     EXPECT_EQ(Form->Station()->Board().DeviceHandle, TFakeKorvexDrv::Handle);
     EXPECT_EQ(Form->Station()->Board().ChannelCount, 128);
     EXPECT_TRUE(Form->Station()->Board().Mux32Board);
-    EXPECT_TRUE(Form->ConnectButton->isHidden());
-    EXPECT_FALSE(Form->DisconnectButton->isHidden());
-    for (const TTestData& e : Form->TestTable)
+    EXPECT_TRUE(Controls(*Form).ConnectButton->isHidden());
+    EXPECT_FALSE(Controls(*Form).DisconnectButton->isHidden());
+    for (const TTestData& e : Form->Panels())
         EXPECT_TRUE(e.TestButton->isEnabled());
     EXPECT_TRUE(Blurb.isVisible());
     // States go back to untested; the logs, written before this board's session, go too.
-    EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("untested"));
-    EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(), QStringList());
+    EXPECT_EQ(Form->Panel(3).ResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_EQ(Form->Panel(3).ResultMemo->Lines(), QStringList());
     EXPECT_EQ(Form->Station()->Run().Lines(3), QStringList());
     EXPECT_EQ(Form->Station()->Run().State(3), tsUntested);
-    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("untested"));
 }
 
 TEST_F(MainWindow, ConnectWithEmptyHostPassesNullAndFailureReturnsSilently)
@@ -264,9 +266,9 @@ TEST_F(MainWindow, ConnectWithEmptyHostPassesNullAndFailureReturnsSilently)
     ConnectTo(QString());
     EXPECT_EQ(Fake.CallsOf("ConnectA"), std::vector<std::string>{"ConnectA(null, 0)"});
     EXPECT_EQ(Form->Station()->Board().DeviceHandle, nullptr);
-    EXPECT_FALSE(Form->ConnectButton->isHidden());
-    EXPECT_TRUE(Form->DisconnectButton->isHidden());
-    EXPECT_FALSE(Form->TestTable[0].TestButton->isEnabled());
+    EXPECT_FALSE(Controls(*Form).ConnectButton->isHidden());
+    EXPECT_TRUE(Controls(*Form).DisconnectButton->isHidden());
+    EXPECT_FALSE(Form->Panel(0).TestButton->isEnabled());
     EXPECT_FALSE(Blurb.isVisible());
     EXPECT_TRUE(Fake.CallsOf("GetDeviceFeatures").empty());
 }
@@ -274,26 +276,26 @@ TEST_F(MainWindow, ConnectWithEmptyHostPassesNullAndFailureReturnsSilently)
 TEST_F(MainWindow, DisconnectClearsEveryMemoAndState)
 {
     ConnectTo(QStringLiteral("sim-64"));
-    for (size_t i = 0; i < Form->TestTable.size(); ++i) {
+    for (size_t i = 0; i < Form->Station()->TestCount(); ++i) {
         Form->Station()->Run().Add(i, QStringLiteral("line"));
         Form->Station()->Run().SetState(i, tsPass);
     }
     Fake.FailWith("Disconnect", 9); // ignored
-    Form->DisconnectButton->click();
+    Controls(*Form).DisconnectButton->click();
 
     EXPECT_EQ(Fake.CallsOf("Disconnect"), std::vector<std::string>{"Disconnect(h)"});
     EXPECT_EQ(Form->Station()->Board().DeviceHandle, nullptr);
-    for (size_t i = 0; i < Form->TestTable.size(); ++i) {
-        const TTestData& e = Form->TestTable[i];
+    for (size_t i = 0; i < Form->Station()->TestCount(); ++i) {
+        const TTestData& e = Form->Panel(i);
         EXPECT_TRUE(Form->Station()->Run().Lines(i).isEmpty());
         EXPECT_EQ(Form->Station()->Run().State(i), tsUntested);
         EXPECT_TRUE(e.ResultMemo->Lines().isEmpty());
         EXPECT_EQ(e.ResultLabel->text(), QStringLiteral("untested"));
         EXPECT_FALSE(e.TestButton->isEnabled());
     }
-    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
-    EXPECT_FALSE(Form->ConnectButton->isHidden());
-    EXPECT_TRUE(Form->DisconnectButton->isHidden());
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_FALSE(Controls(*Form).ConnectButton->isHidden());
+    EXPECT_TRUE(Controls(*Form).DisconnectButton->isHidden());
     EXPECT_EQ(Form->Station()->Board().ChannelCount, 64); // the profile of the last connection stays
 }
 
@@ -302,11 +304,11 @@ TEST_F(MainWindow, OverallLabelShowsTestingAfterAnySingleTest)
     const TTestState states[] = {tsPass, tsFail, tsTesting};
     for (TTestState state : states) {
         Form->Station()->Run().SetState(5, state);
-        EXPECT_EQ(Form->TestTable[5].ResultLabel->text(), StateStyles[state].Text);
-        EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
+        EXPECT_EQ(Form->Panel(5).ResultLabel->text(), StateStyles[state].Text);
+        EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("testing..."));
     }
     Form->Station()->Run().SetState(5, tsUntested);
-    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("untested"));
 }
 
 TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
@@ -334,9 +336,9 @@ TEST_F(MainWindow, TestAllPaintsPassOnlyWhenEveryTestPassed)
         if (c.Untested >= 0)
             results[c.Untested] = tsUntested;
         PlayTests(results);
-        Form->TestAllButton->click();
+        Controls(*Form).TestAllButton->click();
         EXPECT_EQ(*Played, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-        EXPECT_EQ(Form->MasterResultLabel->text(), QString::fromLatin1(c.Overall));
+        EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QString::fromLatin1(c.Overall));
 
         // The session holds the run with the overall result shown, and one attempt of each test.
         const TBoardSession& session = Form->Station()->Run().Session();
@@ -366,7 +368,7 @@ TEST_F(MainWindow, TestAllRunsEveryTestWithoutABoard)
             AnswerNextMessageBox(answer);
     };
     AnswerNextMessageBox(answer);
-    Form->TestAllButton->click();
+    Controls(*Form).TestAllButton->click();
     EXPECT_EQ(Played->size(), 12u);
     EXPECT_EQ(prompts, (QStringList{"No Test Jig", "Test Jig Needed"}));
     // The real procedures ran against no board: the library saw only the null handle.
@@ -385,7 +387,7 @@ TEST_F(MainWindow, ClosingTheWindowDuringTestAllStopsAfterTheRunningTest)
         Form->close();
     };
     Form->show();
-    Form->TestAllButton->click();
+    Controls(*Form).TestAllButton->click();
     EXPECT_TRUE(Form->Closing());
     EXPECT_EQ(*Played, std::vector<int>{0});
     EXPECT_TRUE(Fake.CallsOf("ADC_Reset").empty());
@@ -395,11 +397,11 @@ TEST_F(MainWindow, CalibrationVoltagesRunsInItsPanel)
 {
     ConnectTo(QStringLiteral("sim-64"));
     Fake.FailWith("ADC_Reset", 7);
-    Form->TestTable[3].TestButton->click();
-    EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(),
+    Form->Panel(3).TestButton->click();
+    EXPECT_EQ(Form->Panel(3).ResultMemo->Lines(),
               (QStringList{"Error 7 from ADC_Reset.", "", "Calibration Voltages: Failed"}));
-    EXPECT_EQ(Form->TestTable[3].ResultLabel->text(), QStringLiteral("FAIL"));
-    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("testing..."));
+    EXPECT_EQ(Form->Panel(3).ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("testing..."));
 }
 
 TEST_F(MainWindow, InputTestPromptsTheOperatorWithAnInformationBoxInItsPanel)
@@ -418,13 +420,13 @@ TEST_F(MainWindow, InputTestPromptsTheOperatorWithAnInformationBoxInItsPanel)
         icon = box->icon();
         box->button(QMessageBox::Ok)->click();
     });
-    Form->TestTable[4].TestButton->click();
+    Form->Panel(4).TestButton->click();
     EXPECT_EQ(caption, QStringLiteral("A/D Jig Needed"));
     EXPECT_EQ(text, QStringLiteral("Connect the test jig with ground across the analog input leads."));
     EXPECT_EQ(icon, QMessageBox::Information);
-    EXPECT_EQ(Form->TestTable[4].ResultMemo->Lines(),
+    EXPECT_EQ(Form->Panel(4).ResultMemo->Lines(),
               QStringList{QStringLiteral("Channel  9: expected 0V±  0.010V, got   0.500V")});
-    EXPECT_EQ(Form->TestTable[4].ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Form->Panel(4).ResultLabel->text(), QStringLiteral("FAIL"));
 }
 
 TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
@@ -435,27 +437,27 @@ TEST_F(MainWindow, ClicksDuringARunningTestDoNotBreakIt)
     int depth = 0;
     Fake.On.ADC_SetRange = [&](KorvexHandle, int32_t, uint32_t) {
         if (++depth == 1) {
-            Form->TestTable[3].TestButton->click(); // the same test again
-            Form->TestAllButton->click();
-            Form->DisconnectButton->click();
+            Form->Panel(3).TestButton->click(); // the same test again
+            Controls(*Form).TestAllButton->click();
+            Controls(*Form).DisconnectButton->click();
             Form->close();
         }
         return 0u;
     };
     Form->show();
-    Form->TestTable[3].TestButton->click();
+    Form->Panel(3).TestButton->click();
 
     EXPECT_TRUE(Form->Closing());
     EXPECT_FALSE(Form->TestRunning());
     EXPECT_EQ(Form->Station()->Board().DeviceHandle, nullptr);
-    EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
+    EXPECT_TRUE(Controls(*Form).ConnectButton->isVisibleTo(Form.get()));
     // Neither the nested click nor Test All started a run: one reset, one run's lines, written
     // into the memo that Disconnect had cleared.
     EXPECT_EQ(Fake.CallsOf("ADC_Reset").size(), 1u);
     // The board went before the test's next call: nothing more reached the library, and the
     // memo that Disconnect cleared got none of the lines about the missing board.
     EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
-    EXPECT_EQ(Form->TestTable[3].ResultMemo->Lines(), QStringList{});
+    EXPECT_EQ(Form->Panel(3).ResultMemo->Lines(), QStringList{});
     EXPECT_NE(Form->Station()->Run().State(3), tsTesting);
 }
 
@@ -480,24 +482,24 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
         PlayTests(std::vector<TTestState>(12, tsPass));
         Form->Station()->Procedure(1) = ResetTwice;
         Fake.On.ADC_Reset = [this](KorvexHandle) {
-            Form->DisconnectButton->click();
+            Controls(*Form).DisconnectButton->click();
             return 0u;
         };
         if (testAll)
-            Form->TestAllButton->click();
+            Controls(*Form).TestAllButton->click();
         else
-            Form->TestTable[1].TestButton->click();
+            Form->Panel(1).TestButton->click();
         Fake.On.ADC_Reset = nullptr;
 
         EXPECT_EQ(Fake.CallsOf("ADC_Reset").size(), 1u);
         EXPECT_EQ(CallsAfterDisconnect(), std::vector<std::string>{});
-        EXPECT_EQ(Form->TestTable[1].ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
+        EXPECT_EQ(Form->Panel(1).ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
         EXPECT_EQ(Form->Station()->Run().State(1), tsFail);
-        EXPECT_EQ(Form->TestTable[1].ResultLabel->text(), QStringLiteral("FAIL"));
+        EXPECT_EQ(Form->Panel(1).ResultLabel->text(), QStringLiteral("FAIL"));
         EXPECT_FALSE(Form->TestRunning());
         if (testAll) {
             EXPECT_EQ(*Played, std::vector<int>{0}); // nothing after the stopped test
-            EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("FAIL"));
+            EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("FAIL"));
         }
         // The session ended at the Disconnect with the test cut short, its log as it was then;
         // the stop line and FAIL are the screen's alone.
@@ -513,9 +515,9 @@ TEST_F(MainWindow, DisconnectDuringATestStopsItAtItsNextCallWithOneLine)
             EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), QStringLiteral("INTERRUPTED"));
         }
         // Not connected: no test can be started, Test All can.
-        EXPECT_FALSE(Form->TestTable[1].TestButton->isEnabled());
-        EXPECT_TRUE(Form->TestAllButton->isEnabled());
-        EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
+        EXPECT_FALSE(Form->Panel(1).TestButton->isEnabled());
+        EXPECT_TRUE(Controls(*Form).TestAllButton->isEnabled());
+        EXPECT_TRUE(Controls(*Form).ConnectButton->isVisibleTo(Form.get()));
     }
 }
 
@@ -526,18 +528,18 @@ TEST_F(MainWindow, ATestStoppedByDisconnectLeavesTheNextBoardsPanelAlone)
     ConnectTo(QStringLiteral("sim-64"));
     Form->Station()->Procedure(1) = ResetTwice;
     Fake.On.ADC_Reset = [this](KorvexHandle) {
-        Form->DisconnectButton->click();
+        Controls(*Form).DisconnectButton->click();
         ConnectTo(QStringLiteral("sim-64"));
         return 0u;
     };
-    Form->TestTable[1].TestButton->click();
+    Form->Panel(1).TestButton->click();
     Fake.On.ADC_Reset = nullptr;
 
     ASSERT_NE(Form->Station()->Board().DeviceHandle, nullptr);
     EXPECT_TRUE(Form->Station()->Run().Session().Open);
     EXPECT_EQ(Form->Station()->Run().State(1), tsUntested);
-    EXPECT_EQ(Form->TestTable[1].ResultLabel->text(), QStringLiteral("untested"));
-    EXPECT_EQ(Form->TestTable[1].ResultMemo->Lines(), QStringList());
+    EXPECT_EQ(Form->Panel(1).ResultLabel->text(), QStringLiteral("untested"));
+    EXPECT_EQ(Form->Panel(1).ResultMemo->Lines(), QStringList());
     EXPECT_TRUE(Form->Station()->Run().Session().Attempts[1].empty());
     EXPECT_FALSE(Form->TestRunning());
 }
@@ -559,17 +561,17 @@ TEST_F(MainWindow, AStopLineSaysWhatTheBoardMayHoldAndStaysWithItsBoard)
         ConnectTo(QStringLiteral("sim-64"));
         Form->Station()->Procedure(entry) = ResetTwice;
         Fake.On.ADC_Reset = [this](KorvexHandle) {
-            Form->DisconnectButton->click();
+            Controls(*Form).DisconnectButton->click();
             return 0u;
         };
-        Form->TestTable[entry].TestButton->click();
+        Form->Panel(entry).TestButton->click();
         Fake.On.ADC_Reset = nullptr;
-        EXPECT_EQ(Form->TestTable[entry].ResultMemo->Lines(), QStringList{stopped + QString::fromLatin1(partly)});
+        EXPECT_EQ(Form->Panel(entry).ResultMemo->Lines(), QStringList{stopped + QString::fromLatin1(partly)});
 
         ConnectTo(QStringLiteral("sim-64"));
-        EXPECT_EQ(Form->TestTable[entry].ResultMemo->Lines(), QStringList());
-        EXPECT_EQ(Form->TestTable[entry].ResultLabel->text(), QStringLiteral("untested"));
-        Form->DisconnectButton->click();
+        EXPECT_EQ(Form->Panel(entry).ResultMemo->Lines(), QStringList());
+        EXPECT_EQ(Form->Panel(entry).ResultLabel->text(), QStringLiteral("untested"));
+        Controls(*Form).DisconnectButton->click();
     }
     // Lines of a run with no board connected are no board's either.
     PlayTests(std::vector<TTestState>(12, tsFail));
@@ -578,10 +580,10 @@ TEST_F(MainWindow, AStopLineSaysWhatTheBoardMayHoldAndStaysWithItsBoard)
         ctx.Fail(QStringLiteral("Error [1] sending serial number string [SN0099] to device"));
         EndTest(ctx);
     };
-    Form->TestAllButton->click();
-    ASSERT_EQ(Form->TestTable[Barcode].ResultMemo->Lines().size(), 1);
+    Controls(*Form).TestAllButton->click();
+    ASSERT_EQ(Form->Panel(Barcode).ResultMemo->Lines().size(), 1);
     ConnectTo(QStringLiteral("sim-64"));
-    for (const TTestData& e : Form->TestTable)
+    for (const TTestData& e : Form->Panels())
         EXPECT_EQ(e.ResultMemo->Lines(), QStringList());
 }
 
@@ -593,7 +595,7 @@ TEST_F(MainWindow, DisconnectDuringTheRampClosesItsQuestionAndStopsAtOnce)
     int steps = 0;
     Fake.On.DAC_OutputNCounts = [&](KorvexHandle, uint32_t, const uint16_t*) {
         if (++steps == 3)
-            Form->DisconnectButton->click();
+            Controls(*Form).DisconnectButton->click();
         return 0u;
     };
     const auto openQuestions = [] {
@@ -613,16 +615,16 @@ TEST_F(MainWindow, DisconnectDuringTheRampClosesItsQuestionAndStopsAtOnce)
                 box->button(QMessageBox::Yes)->click();
             }
     });
-    Form->TestTable[DARamp].TestButton->click();
+    Form->Panel(DARamp).TestButton->click();
     Fake.On.DAC_OutputNCounts = nullptr;
     EXPECT_FALSE(answeredLate);
     EXPECT_EQ(openQuestions(), 0);
     EXPECT_EQ(steps, 3);
-    EXPECT_EQ(Form->TestTable[DARamp].ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
+    EXPECT_EQ(Form->Panel(DARamp).ResultMemo->Lines(), QStringList{QString::fromLatin1(TMainForm::BoardGoneLine)});
     EXPECT_EQ(Form->Station()->Run().State(DARamp), tsFail);
     EXPECT_FALSE(Form->TestRunning());
-    EXPECT_TRUE(Form->TestAllButton->isEnabled());
-    EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).TestAllButton->isEnabled());
+    EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
 }
 
 // A board whose features could not be read, or name no channel count, keeps the board before's
@@ -635,7 +637,7 @@ TEST_F(MainWindow, ABoardThatGaveNoChannelCountIsNotJudgedByTheOneBefore)
     Fake.Features = MakeFeatureByte(FeatureChannels16, false);
     ConnectTo(QStringLiteral("board-a"));
     EXPECT_EQ(Form->windowTitle(), station);
-    Form->DisconnectButton->click();
+    Controls(*Form).DisconnectButton->click();
     struct TCase {
         const char* Name;
         uint32_t Status;
@@ -659,18 +661,18 @@ TEST_F(MainWindow, ABoardThatGaveNoChannelCountIsNotJudgedByTheOneBefore)
             // Were the test to go on, it would ask for the jig.
             AnswerNextMessageBox([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); },
                                  std::chrono::milliseconds(500));
-            Form->TestTable[entry].TestButton->click();
-            EXPECT_EQ(Form->TestTable[entry].ResultMemo->Lines(), QStringList{line}) << entry;
+            Form->Panel(entry).TestButton->click();
+            EXPECT_EQ(Form->Panel(entry).ResultMemo->Lines(), QStringList{line}) << entry;
             EXPECT_EQ(Form->Station()->Run().State(entry), tsFail) << entry;
         }
         QObject guard; // should the monitor run, it is stopped
-        QTimer::singleShot(1000, &guard, [this] { Form->CyclicStopButton->click(); });
-        Form->CyclicGoButton->click();
-        ASSERT_EQ(Form->CyclicList->count(), 1);
-        EXPECT_EQ(Form->CyclicList->item(0)->text(), line);
-        EXPECT_FALSE(Form->CyclicMonitor->Running());
+        QTimer::singleShot(1000, &guard, [this] { Controls(*Form).CyclicStopButton->click(); });
+        Controls(*Form).CyclicGoButton->click();
+        ASSERT_EQ(Controls(*Form).CyclicList->count(), 1);
+        EXPECT_EQ(Controls(*Form).CyclicList->item(0)->text(), line);
+        EXPECT_FALSE(Form->Monitor()->Running());
         EXPECT_EQ(Form->Station()->Run().Session().Outcome(SEGround), TOutcome::Fail);
-        Form->DisconnectButton->click();
+        Controls(*Form).DisconnectButton->click();
         EXPECT_EQ(Form->windowTitle(), station);
         Fake.FailWith("GetDeviceFeatures", 0);
     }
@@ -692,9 +694,9 @@ TEST_F(MainWindow, ClosingDuringATestLeavesItsAttemptInterrupted)
         };
         Form->show();
         if (testAll)
-            Form->TestAllButton->click();
+            Controls(*Form).TestAllButton->click();
         else
-            Form->TestTable[2].TestButton->click();
+            Form->Panel(2).TestButton->click();
 
         EXPECT_TRUE(Form->Closing());
         const TBoardSession& session = Form->Station()->Run().Session();
@@ -732,11 +734,11 @@ TEST_F(MainWindow, ConnectOpensABoardSessionAndDisconnectEndsIt)
     EXPECT_TRUE(session.Profile.BoardHasDacs);
     EXPECT_FALSE(session.Profile.FeaturesUnread);
     PlayTests(std::vector<TTestState>(12, tsFail));
-    Form->TestTable[3].TestButton->click();
+    Form->Panel(3).TestButton->click();
     ASSERT_EQ(session.Attempts[3].size(), 1u);
     EXPECT_EQ(session.Attempts[3].front().StartedBy, TStartedBy::Single);
 
-    Form->DisconnectButton->click();
+    Controls(*Form).DisconnectButton->click();
     EXPECT_FALSE(session.Open);
     EXPECT_TRUE(session.Complete());
     EXPECT_EQ(session.Attempts[3].size(), 1u) << "the record keeps what the cleared panels showed";
@@ -767,13 +769,13 @@ TEST_F(MainWindow, EachRunOfATestIsAnAttemptWithItsFiguresAndNotApplicable)
         ctx.Measure(figure);
         NotApplicableExit(ctx, QStringLiteral("no reason to run"));
     };
-    Form->TestTable[7].TestButton->click();
+    Form->Panel(7).TestButton->click();
     Form->Station()->Procedure(7) = [](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         ctx.Fail(QStringLiteral("bad"));
         EndTest(ctx);
     };
-    Form->TestTable[7].TestButton->click();
+    Form->Panel(7).TestButton->click();
 
     const std::vector<TAttempt>& attempts = Form->Station()->Run().Session().Attempts[7];
     ASSERT_EQ(attempts.size(), 2u);
@@ -784,12 +786,12 @@ TEST_F(MainWindow, EachRunOfATestIsAnAttemptWithItsFiguresAndNotApplicable)
     EXPECT_EQ(OutcomeName(attempts[1].Outcome), QStringLiteral("FAIL"));
     EXPECT_EQ(attempts[1].Lines, QStringList{QStringLiteral("bad")});
     EXPECT_TRUE(attempts[1].Measurements.empty());
-    EXPECT_EQ(Form->TestTable[7].ResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Form->Panel(7).ResultLabel->text(), QStringLiteral("FAIL"));
 
     // The identity read-back writes into the Barcode panel, outside any attempt.
     Form->Button1Click();
     EXPECT_FALSE(Form->Station()->Run().Lines(Barcode).isEmpty());
-    EXPECT_EQ(Form->TestTable[Barcode].ResultMemo->Lines(), Form->Station()->Run().Lines(Barcode));
+    EXPECT_EQ(Form->Panel(Barcode).ResultMemo->Lines(), Form->Station()->Run().Lines(Barcode));
     EXPECT_TRUE(Form->Station()->Run().Session().Attempts[Barcode].empty());
     EXPECT_FALSE(Form->Station()->Run().AttemptRunning());
 }
@@ -842,11 +844,11 @@ TEST_F(MainWindow, MemoShowsExactlyThePanelsLogInTheRun)
         Form = std::make_unique<TMainForm>(Fake.Drv());
         c.Edits(Form->Station()->Run(), 4);
         const QStringList lines = Form->Station()->Run().Lines(4);
-        const TMemo* memo = Form->TestTable[4].ResultMemo;
+        const TMemo* memo = Form->Panel(4).ResultMemo;
         EXPECT_EQ(memo->Lines(), lines);
         EXPECT_EQ(memo->toPlainText(), lines.join(u'\n'));
         EXPECT_EQ(memo->document()->blockCount(), std::max<qsizetype>(lines.size(), 1));
-        EXPECT_TRUE(Form->TestTable[5].ResultMemo->Lines().isEmpty());
+        EXPECT_TRUE(Form->Panel(5).ResultMemo->Lines().isEmpty());
     }
 }
 
@@ -864,12 +866,12 @@ TEST_F(MainWindow, WhileATestRunsOnlyConnectionAndDetailsAreOffered)
     Form->Station()->Procedure(2) = [this, &seen](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
         seen.AnyTestButton = false;
-        for (const TTestData& entry : Form->TestTable)
+        for (const TTestData& entry : Form->Panels())
             seen.AnyTestButton = seen.AnyTestButton || entry.TestButton->isEnabled();
-        seen.TestAll = Form->TestAllButton->isEnabled();
-        seen.Go = Form->CyclicGoButton->isEnabled();
-        seen.Disconnect = Form->DisconnectButton->isEnabled();
-        seen.Details = Form->TestTable[5].DetailButton->isEnabled();
+        seen.TestAll = Controls(*Form).TestAllButton->isEnabled();
+        seen.Go = Controls(*Form).CyclicGoButton->isEnabled();
+        seen.Disconnect = Controls(*Form).DisconnectButton->isEnabled();
+        seen.Details = Form->Panel(5).DetailButton->isEnabled();
         EndTest(ctx);
     };
     for (const bool testAll : {false, true}) {
@@ -878,13 +880,13 @@ TEST_F(MainWindow, WhileATestRunsOnlyConnectionAndDetailsAreOffered)
             PlayTests(std::vector<TTestState>(12, tsPass));
             const TTestProcedure played = Form->Station()->Procedure(2);
             Form->Station()->Procedure(2) = [this, &seen, played](TTestContext& ctx, const TBoard& board) {
-                seen.TestAll = Form->TestAllButton->isEnabled();
-                seen.Go = Form->CyclicGoButton->isEnabled();
+                seen.TestAll = Controls(*Form).TestAllButton->isEnabled();
+                seen.Go = Controls(*Form).CyclicGoButton->isEnabled();
                 played(ctx, board);
             };
-            Form->TestAllButton->click();
+            Controls(*Form).TestAllButton->click();
         } else {
-            Form->TestTable[2].TestButton->click();
+            Form->Panel(2).TestButton->click();
         }
         EXPECT_FALSE(seen.TestAll);
         EXPECT_FALSE(seen.Go);
@@ -894,10 +896,10 @@ TEST_F(MainWindow, WhileATestRunsOnlyConnectionAndDetailsAreOffered)
             EXPECT_TRUE(seen.Details);
         }
         // Restored once it ends.
-        for (const TTestData& entry : Form->TestTable)
+        for (const TTestData& entry : Form->Panels())
             EXPECT_TRUE(entry.TestButton->isEnabled());
-        EXPECT_TRUE(Form->TestAllButton->isEnabled());
-        EXPECT_TRUE(Form->CyclicGoButton->isEnabled());
+        EXPECT_TRUE(Controls(*Form).TestAllButton->isEnabled());
+        EXPECT_TRUE(Controls(*Form).CyclicGoButton->isEnabled());
     }
 }
 
@@ -912,25 +914,24 @@ TEST_F(MainWindow, CaptionSaysWhatFailedUntilAConnectOrScanSucceeds)
     // last (a title bar that cuts the middle keeps both ends).
     Fake.FailWith("ConnectA", 1);
     ConnectTo(QStringLiteral("sim-64/pulldwn"));
-    EXPECT_TRUE(Form->ConnectButton->isVisibleTo(Form.get()));
+    EXPECT_TRUE(Controls(*Form).ConnectButton->isVisibleTo(Form.get()));
     const QString refused = QStringLiteral("not connected - ") + station + QStringLiteral(" - host sim-64/pulldwn");
     EXPECT_EQ(Form->windowTitle(), refused);
     // A scan that ends (any change of the window's width starts one) does not take it back.
-    Form->DetectFrame->RedetectButton->click();
+    Controls(*Form).RedetectButton->click();
     ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
     EXPECT_EQ(Form->windowTitle(), refused);
     Form->resize(Form->width() + 40, Form->height());
-    ASSERT_TRUE(
-        PumpUntil([this] { return HostCombo()->count() == 2 && Form->DetectFrame->RedetectButton->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2 && Controls(*Form).RedetectButton->isEnabled(); }));
     EXPECT_EQ(Form->windowTitle(), refused);
     // Nor does a failed scan, which adds its own reason; a good scan takes back only that.
     Fake.FailWith("ScanForDevicesA", 5);
-    Form->DetectFrame->RedetectButton->click();
+    Controls(*Form).RedetectButton->click();
     EXPECT_TRUE(PumpUntil([&] {
         return Form->windowTitle() == refused + QStringLiteral(" - network scan failed (error 5)");
     })) << Form->windowTitle().toStdString();
     Fake.FailWith("ScanForDevicesA", 0);
-    Form->DetectFrame->RedetectButton->click();
+    Controls(*Form).RedetectButton->click();
     EXPECT_TRUE(PumpUntil([&] { return Form->windowTitle() == refused; })) << Form->windowTitle().toStdString();
     // Refused with no host given.
     ConnectTo(QString());
@@ -939,7 +940,7 @@ TEST_F(MainWindow, CaptionSaysWhatFailedUntilAConnectOrScanSucceeds)
     Fake.FailWith("ConnectA", 0);
     ConnectTo(QStringLiteral("sim-64"));
     EXPECT_EQ(Form->windowTitle(), station);
-    Form->DisconnectButton->click();
+    Controls(*Form).DisconnectButton->click();
     Fake.FailWith("ConnectA", 1);
     ConnectTo(QStringLiteral("bogus"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("not connected - ") + station + QStringLiteral(" - host bogus"));
@@ -971,15 +972,15 @@ TEST_F(MainWindow, WhileConnectedTheDeviceBoxKeepsTheConnectedHost)
         SCOPED_TRACE(host.toStdString());
         ConnectTo(host);
         ASSERT_NE(Form->Station()->Board().DeviceHandle, nullptr);
-        Form->DetectFrame->RedetectButton->click();
+        Controls(*Form).RedetectButton->click();
         EXPECT_EQ(HostCombo()->currentText(), host); // also while the scan runs
         ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
         EXPECT_EQ(HostCombo()->currentText(), host);
 
         // Not connected: as before, an empty box takes the first host.
-        Form->DisconnectButton->click();
+        Controls(*Form).DisconnectButton->click();
         HostCombo()->setEditText(QString());
-        Form->DetectFrame->RedetectButton->click();
+        Controls(*Form).RedetectButton->click();
         ASSERT_TRUE(PumpUntil([this] { return HostCombo()->count() == 2; }));
         EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-a"));
     }
@@ -997,20 +998,20 @@ TEST_F(MainWindow, ExpandedPanelsAndTheRunningTestAreScrolledIntoView)
     ConnectTo(QStringLiteral("sim-64"));
     QApplication::processEvents();
     // The window is shorter than the stack once a panel is open.
-    Form->TestTable[0].DetailButton->click();
-    ASSERT_TRUE(PumpUntil([&] { return inView(Form->TestTable[0].TestPanel); }));
-    Form->TestTable[11].DetailButton->click();
-    EXPECT_TRUE(PumpUntil([&] { return inView(Form->TestTable[11].TestPanel); }));
+    Form->Panel(0).DetailButton->click();
+    ASSERT_TRUE(PumpUntil([&] { return inView(Form->Panel(0).TestPanel); }));
+    Form->Panel(11).DetailButton->click();
+    EXPECT_TRUE(PumpUntil([&] { return inView(Form->Panel(11).TestPanel); }));
 
     scroll->verticalScrollBar()->setValue(0);
     bool shownWhileRunning = false;
     Form->Station()->Procedure(10) = [&](TTestContext& ctx, const TBoard&) {
         BeginTest(ctx);
-        shownWhileRunning = inView(Form->TestTable[10].TestPanel);
+        shownWhileRunning = inView(Form->Panel(10).TestPanel);
         EndTest(ctx);
     };
-    ASSERT_FALSE(inView(Form->TestTable[10].TestPanel));
-    Form->TestTable[10].TestButton->click();
+    ASSERT_FALSE(inView(Form->Panel(10).TestPanel));
+    Form->Panel(10).TestButton->click();
     EXPECT_TRUE(shownWhileRunning);
 }
 
@@ -1020,14 +1021,14 @@ TEST_F(MainWindow, TestClicksDuringTestAllStartNothing)
     PlayTests(std::vector<TTestState>(12, tsPass));
     const TTestProcedure third = Form->Station()->Procedure(2);
     Form->Station()->Procedure(2) = [this, third](TTestContext& ctx, const TBoard& board) {
-        Form->TestTable[7].TestButton->click();
-        Form->TestAllButton->click();
+        Form->Panel(7).TestButton->click();
+        Controls(*Form).TestAllButton->click();
         EXPECT_FALSE(Form->RunTest(9));
         third(ctx, board);
     };
-    Form->TestAllButton->click();
+    Controls(*Form).TestAllButton->click();
     EXPECT_EQ(*Played, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-    EXPECT_EQ(Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("PASS"));
     // Once Test All has ended, a test runs again.
     EXPECT_TRUE(Form->RunTest(7));
     EXPECT_EQ(Played->back(), 7);
@@ -1037,13 +1038,13 @@ TEST_F(MainWindow, EachTestButtonRunsTheProcedureItsPanelNames)
 {
     ConnectTo(QStringLiteral("sim-64"));
     // Every panel names its procedure.
-    for (size_t i = 0; i < Form->TestTable.size(); ++i)
+    for (size_t i = 0; i < Form->Station()->TestCount(); ++i)
         EXPECT_TRUE(static_cast<bool>(Form->Station()->Procedure(i))) << "entry " << i;
     PlayTests(std::vector<TTestState>(12, tsFail));
     for (size_t i : {11u, 0u, 5u}) {
-        Form->TestTable[i].TestButton->click();
+        Form->Panel(i).TestButton->click();
         EXPECT_EQ(Played->back(), static_cast<int>(i));
-        EXPECT_EQ(Form->TestTable[i].ResultLabel->text(), QStringLiteral("FAIL"));
+        EXPECT_EQ(Form->Panel(i).ResultLabel->text(), QStringLiteral("FAIL"));
     }
     EXPECT_EQ(Played->size(), 3u);
 }
@@ -1055,7 +1056,7 @@ TEST_F(MainWindow, ShowingStartsAScanAndSelectsTheFirstHost)
     EXPECT_EQ(HostCombo()->itemText(0), QStringLiteral("sim-a"));
     EXPECT_EQ(HostCombo()->currentText(), QStringLiteral("sim-a"));
     // The overall label keeps its designed distance from the master panel's right edge.
-    EXPECT_EQ(Form->MasterResultLabel->geometry().right() + 1 + 16, Form->MasterPanel->width());
+    EXPECT_EQ(Controls(*Form).MasterResultLabel->geometry().right() + 1 + 16, Controls(*Form).MasterPanel->width());
 }
 
 } // namespace

@@ -48,12 +48,12 @@ void CreateHiddenWindows(TStationWindows& windows, const TKorvexDrv& drv)
 {
     windows.BlurbForm = std::make_unique<TBlurbForm>();
     windows.BlurbForm->FormCreate();
-    windows.MainForm->BlurbForm = windows.BlurbForm.get();
+    windows.MainForm->SetBlurbForm(windows.BlurbForm.get());
     windows.RangeForm = std::make_unique<TRangeForm>(windows.MainForm.get());
-    windows.MainForm->RangeForm = windows.RangeForm.get();
+    windows.MainForm->SetRangeForm(windows.RangeForm.get());
     // The barcode dialog comes after the DAC range dialog; it stands over the main window.
     windows.BarcodeForm = std::make_unique<TBarcodeForm>(drv, windows.MainForm.get());
-    windows.MainForm->BarcodeForm = windows.BarcodeForm.get();
+    windows.MainForm->SetBarcodeForm(windows.BarcodeForm.get());
 }
 
 void KeepResultsRecord(TStationWindows& windows, const QString& dir, const QString& libraryFile,

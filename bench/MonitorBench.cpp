@@ -44,6 +44,7 @@ TKorvexDrv Bench;   // the same with the hooks below
 int PassesWanted = 0;
 std::vector<TClock::time_point> FetchTimes;
 TMainForm* Form = nullptr;
+QPushButton* StopButton = nullptr;
 
 uint32_t FastRate(KorvexHandle handle, double)
 {
@@ -54,7 +55,7 @@ uint32_t TimedFetch(KorvexHandle handle, uint32_t* count, double* readings, uint
 {
     FetchTimes.push_back(TClock::now());
     if (static_cast<int>(FetchTimes.size()) >= PassesWanted)
-        Form->CyclicStopButton->click();
+        StopButton->click();
     return Library.ADC_AcquireGetDataV(handle, count, readings, r1, r2);
 }
 
@@ -149,14 +150,16 @@ int MonitorFigures(int passes)
 {
     Form = new TMainForm(Bench);
     Form->show();
-    Form->CyclicDetailButton->click(); // the list in view, as the operator watches it
+    const TMainControls ui = Controls(*Form);
+    StopButton = ui.CyclicStopButton;
+    ui.CyclicDetailButton->click(); // the list in view, as the operator watches it
     QApplication::processEvents();
     if (auto* scroll = Form->findChild<QScrollArea*>())
-        scroll->ensureWidgetVisible(Form->CyclicList);
+        scroll->ensureWidgetVisible(ui.CyclicList);
     TDrawnItems items;
-    Form->CyclicList->setItemDelegate(&items);
+    ui.CyclicList->setItemDelegate(&items);
     TPaintCounter paints(items);
-    Form->CyclicList->viewport()->installEventFilter(&paints);
+    ui.CyclicList->viewport()->installEventFilter(&paints);
     Form->Station()->Board().DeviceHandle = Connect("sim-128");
     if (!Form->Station()->Board().DeviceHandle) {
         std::fprintf(stderr, "cannot connect to sim-128\n");
@@ -166,17 +169,17 @@ int MonitorFigures(int passes)
 
     // A short run first: the list and the fonts are set up once.
     PassesWanted = 50;
-    Form->CyclicGoButton->click();
+    ui.CyclicGoButton->click();
     FetchTimes.clear();
     paints.Reset();
     PassesWanted = passes + 1;
     const TClock::time_point start = TClock::now();
-    Form->CyclicGoButton->click();
+    ui.CyclicGoButton->click();
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
     paints.Count();
-    if (static_cast<int>(FetchTimes.size()) != passes + 1 || Form->CyclicList->count() != 128) {
+    if (static_cast<int>(FetchTimes.size()) != passes + 1 || ui.CyclicList->count() != 128) {
         std::fprintf(stderr, "the monitor stopped early: %d passes, %d lines\n", static_cast<int>(FetchTimes.size()),
-                     Form->CyclicList->count());
+                     ui.CyclicList->count());
         return 1;
     }
     std::vector<double> micros;

@@ -65,7 +65,7 @@ private:
         if (!FPainted || !FListed || FReported)
             return;
         FReported = true;
-        const int items = FForm->DetectFrame->HostCombo->count();
+        const int items = FForm->findChild<QComboBox*>(QStringLiteral("HostCombo"))->count();
         std::printf("ready_us=%lld peak_kb=%ld hosts=%d\n", static_cast<long long>(WallMicros()), PeakMemoryKb(),
                     items);
         std::fflush(stdout);
@@ -84,7 +84,8 @@ int Child(int argc, char** argv)
     return RunStation(argc, argv, [&watch](TStationWindows& windows) {
         TMainForm* form = windows.MainForm.get();
         watch = std::make_unique<TReadyWatch>(form);
-        form->DetectFrame->OnDetectComplete = [w = watch.get()](TDetectFrame*) { w->ScanListed(); };
+        form->findChild<TDetectFrame*>(QStringLiteral("DetectFrame"))->OnDetectComplete
+            = [w = watch.get()](TDetectFrame*) { w->ScanListed(); };
     });
 }
 

@@ -1,9 +1,10 @@
 // Test All benchmark: the station's own overhead over the board's latency, and its calls per
 // second with none.
 //
-// The station's real windows, offscreen, on the simulated board library loaded as the station
-// loads it, through a layer that counts and times the calls; an operator who answers each prompt
-// the moment it shows. A run types the host into the Device box, connects and presses Test All.
+// The station's run (TStationRun, no window) with the station's test plan, on the simulated board
+// library loaded as the station loads it, through a layer that counts and times the calls; a
+// scripted operator who answers each question at once. A run connects to the host and runs Test
+// All, as the window's Connect and Test All do.
 //
 // With a per-call latency of 1 ms the least a run can take (the floor) is calls × 1 ms plus the
 // waits the tests make by design (none on the 128-channel board, which has no DACs). The ratio of
@@ -14,24 +15,29 @@
 // record's cost against the same floor.
 //
 //     korvextest_testall_bench [runs] [host]      # defaults: 5 runs, sim-128
+//
+// Built a second time as korvextest_store_testall_bench (KORVEX_TESTALL_STORE): the records are
+// also sent to the line's store, the database PGDATABASE (or korvex) that the environment's libpq
+// settings reach (its schema is made first), from the sender's own thread as --results-db does;
+// runs with the record alone are interleaved with them, so that the sender's own cost shows apart.
+//
+//     env $(cat CLUSTER/env) korvextest_store_testall_bench [runs] [host]
 #include "CallCounter.h"
 #include "DesignWaits.h"
-#include "InstantOperator.h"
 
-#include "app/BlurbUnit.h"
-#include "app/MainUnit.h"
-#include "app/Station.h"
-#include "discovery/DetectUnit.h"
+#include "app/PanelTable.h"
+#include "records/RecordDocument.h"
 #include "records/ResultsRecord.h"
 #include "station/NumberFormats.h"
-#include "testsupport/GuiTestHelpers.h"
+#include "station/StationRun.h"
+#include "store/StoreSchema.h"
+#include "store/StoreSender.h"
+#include "testsupport/PumpUntil.h"
+#include "testsupport/ScriptedOperator.h"
 #include "testsupport/SimProfiles.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -39,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,16 +54,10 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
+constexpr bool SendToStore = KORVEX_TESTALL_STORE;
 constexpr uint32_t LatencyMs = 1;
 constexpr double OverheadTarget = 1.10;
 constexpr double BusyMachineSlack = 1.03;
-
-std::optional<QString> BarcodeFor(const QString& host)
-{
-    if (const TSimProfile* p = SimProfileOf(host))
-        return QStringLiteral("4711\tBENCH0001\t%1\n").arg(QLatin1String(p->Model));
-    return std::nullopt;
-}
 
 struct TRun {
     double Calls = 0;
@@ -70,27 +71,43 @@ double Millis(uint64_t nanos)
     return static_cast<double>(nanos) / 1.0e6;
 }
 
-// One Test All on a fresh station, keeping its results record in recordDir when one is given;
-// nullopt (and a line on stderr) when it does not run or does not pass, or its record was not
-// saved, as a failing run's time says nothing of the station's speed.
-std::optional<TRun> TestAll(TCallCounter& counter, const QString& host, const QString& barcode,
-                            const QString& recordDir = {})
+// Where a run's record goes: none (empty dir), a folder, or a folder and the line's store.
+struct TKeep {
+    QString Dir;
+    QString Conninfo;
+};
+
+// One Test All on a fresh station, keeping its results record (and sending it to the store) as
+// keep says; nullopt (and a line on stderr) when it does not run or does not pass, its record was
+// not saved or the store did not take it, as a failing run's time says nothing of the station's
+// speed.
+std::optional<TRun> TestAll(TCallCounter& counter, const QString& host, const TSimProfile& profile,
+                            const TKeep& keep = {})
 {
-    TStationWindows windows = CreateStationWindows(counter.Drv());
-    if (!recordDir.isEmpty())
-        KeepResultsRecord(windows, recordDir, QStringLiteral("bench"));
-    TMainForm* form = windows.MainForm.get();
-    TInstantOperator op(windows, barcode);
-    form->show();
-    QComboBox* hosts = form->DetectFrame->HostCombo;
-    if (!PumpUntil([hosts] { return hosts->count() >= 1; }, 20s)) {
-        std::fprintf(stderr, "the scan listed no host\n");
-        return std::nullopt;
+    // Declared in this order so that they go in reverse: the sender, the record, then the station.
+    TStationRun station(counter.Drv(), PanelPlan());
+    TScriptedOperator op;
+    op.Model = QByteArray(profile.Model);
+    op.Serial = "BENCH0001";
+    station.SetOperator(&op);
+    std::unique_ptr<TResultsRecord> record;
+    if (!keep.Dir.isEmpty()) {
+        record = std::make_unique<TResultsRecord>(station.Run(), keep.Dir,
+                                                  SystemStationFacts(QStringLiteral("korvextest"),
+                                                                     QStringLiteral(KORVEXTEST_VERSION),
+                                                                     QStringLiteral("bench")));
+        record->CheckFolder();
     }
-    hosts->lineEdit()->selectAll();
-    TypeKeys(hosts->lineEdit(), host);
-    form->ConnectButton->click();
-    if (form->Station()->Board().DeviceHandle == nullptr) {
+    std::unique_ptr<TStoreSender> sender;
+    if (record && !keep.Conninfo.isEmpty()) {
+        sender = std::make_unique<TStoreSender>(QDir::cleanPath(QDir(keep.Dir).absolutePath()), keep.Conninfo);
+        QObject::connect(record.get(), &TResultsRecord::Written, sender.get(), &TStoreSender::RecordWritten);
+        QObject::connect(sender.get(), &TStoreSender::ReasonLine, sender.get(),
+                         [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+    }
+    TTestState overall = tsUntested;
+    QObject::connect(&station, &TStationRun::OverallShown, &station, [&overall](TTestState s) { overall = s; });
+    if (!station.Connect(host.toLocal8Bit())) {
         std::fprintf(stderr, "no connection to %s\n", qPrintable(host));
         return std::nullopt;
     }
@@ -98,7 +115,7 @@ std::optional<TRun> TestAll(TCallCounter& counter, const QString& host, const QS
     counter.Reset();
     DesignWaits::Arm();
     const TClock::time_point start = TClock::now();
-    form->TestAllButton->click(); // returns when the last test has ended
+    station.TestAll(); // returns when the last test has ended
     const TClock::duration wall = TClock::now() - start;
     DesignWaits::Disarm();
 
@@ -107,20 +124,39 @@ std::optional<TRun> TestAll(TCallCounter& counter, const QString& host, const QS
     run.WallMs = std::chrono::duration<double, std::milli>(wall).count();
     run.LibraryMs = Millis(counter.LibraryNanos());
     run.DesignWaitMs = Millis(DesignWaits::Nanos());
-    const QString result = form->MasterResultLabel->text();
-    form->DisconnectButton->click();
-    if (windows.BlurbForm)
-        windows.BlurbForm->hide();
-    if (windows.Record && !windows.Record->Problem().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(windows.Record->Problem()));
+    station.Disconnect();
+    if (record && !record->Problem().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(record->Problem()));
         return std::nullopt;
     }
-    if (result != u"PASS") {
-        std::fprintf(stderr, "Test All on %s ended %s, not PASS (answered %d prompts)\n", qPrintable(host),
-                     qPrintable(result), op.Answered);
+    // Not timed: the records still on their way go before the next run.
+    if (sender && !PumpUntil([&sender] { return sender->Waiting() == 0; }, 60s)) {
+        std::fprintf(stderr, "the store did not take the records within a minute\n");
+        return std::nullopt;
+    }
+    if (overall != tsPass) {
+        std::fprintf(stderr, "Test All on %s ended %s, not PASS (asked %d questions, %d notes, %d scans)\n",
+                     qPrintable(host), overall == tsFail ? "FAIL" : "without a verdict", op.Questions, op.Informs,
+                     op.Scans);
         return std::nullopt;
     }
     return run;
+}
+
+// runs of each kind, interleaved so that a busy spell of the machine falls on every kind; empty
+// when any run fails.
+std::vector<std::vector<TRun>> Interleaved(int runs, const std::vector<std::function<std::optional<TRun>()>>& kinds)
+{
+    std::vector<std::vector<TRun>> done(kinds.size());
+    for (int i = 0; i < runs; ++i) {
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            const std::optional<TRun> run = kinds[k]();
+            if (!run)
+                return {};
+            done[k].push_back(*run);
+        }
+    }
+    return done;
 }
 
 // The median of one figure over the runs.
@@ -134,14 +170,14 @@ double MedianOf(const std::vector<TRun>& runs, const std::function<double(const 
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The offscreen platform warns on every dialog it lays out; the figures should not drown in that.
-void QuietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+double FloorOf(const TRun& r)
 {
-    if (message.contains(QLatin1String("does not support propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    if (type == QtFatalMsg)
-        std::abort();
+    return r.Calls * LatencyMs + r.DesignWaitMs;
+}
+
+double RatioOf(const TRun& r)
+{
+    return r.WallMs / FloorOf(r);
 }
 
 const char* Verdict(bool met)
@@ -149,70 +185,36 @@ const char* Verdict(bool met)
     return met ? "met" : "NOT met";
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The store's database, its schema made; empty (and a line on stderr) when it cannot be reached.
+QString OpenStore()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A scan as quick as the library allows: the runs wait for its list.
-    qputenv("KORVEXSIM_SCAN_DELAY_MS", "0");
-    qInstallMessageHandler(&QuietOffscreenWarnings);
-    QApplication app(argc, argv);
-    DecimalSeparator = QLatin1Char('.');
+    const QString conninfo
+        = QStringLiteral("dbname=%1").arg(qEnvironmentVariable("PGDATABASE", QStringLiteral("korvex")));
+    TStoreConnection connection;
+    TStoreFault fault = TStoreFault::None;
+    QString why;
+    if (!connection.Open(conninfo, fault, why) || !InitStoreSchema(connection, why, fault)) {
+        std::fprintf(stderr, "no store: %s\n", qPrintable(why));
+        return {};
+    }
+    return conninfo;
+}
 
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const QString host = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("sim-128");
-    const std::optional<QString> barcode = BarcodeFor(host);
-    if (!barcode) {
-        std::fprintf(stderr, "%s is no simulated profile\n", qPrintable(host));
-        return 1;
-    }
-    TKorvexDrv library;
-    QString error;
-    if (!LoadKorvexDrv(QApplication::applicationDirPath(), library, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    TCallCounter counter(library);
-
-    const QString slow = host + QStringLiteral("/latency-ms:%1").arg(LatencyMs);
-    const QString fast = host + QStringLiteral("/latency-ms:0");
-    // The first run pays for what the program does once (fonts, first layouts); it is not counted.
-    if (!TestAll(counter, fast, *barcode))
-        return 1;
-    QTemporaryDir results;
-    if (!results.isValid()) {
-        std::fprintf(stderr, "no temporary folder for the records: %s\n", qPrintable(results.errorString()));
-        return 1;
-    }
-    std::vector<TRun> slowRuns;
-    std::vector<TRun> recordedRuns;
-    std::vector<TRun> fastRuns;
-    for (int i = 0; i < runs; ++i) {
-        // Interleaved, so that a busy spell of the machine falls on every kind.
-        const std::optional<TRun> s = TestAll(counter, slow, *barcode);
-        const std::optional<TRun> r = TestAll(counter, slow, *barcode, results.path());
-        const std::optional<TRun> f = TestAll(counter, fast, *barcode);
-        if (!s || !r || !f)
-            return 1;
-        slowRuns.push_back(*s);
-        recordedRuns.push_back(*r);
-        fastRuns.push_back(*f);
-    }
-
-    const auto floorOf = [](const TRun& r) { return r.Calls * LatencyMs + r.DesignWaitMs; };
+// The overhead with and without the record, and the rate with no latency.
+void PrintOverhead(const QString& host, int runs, const std::vector<TRun>& slowRuns,
+                   const std::vector<TRun>& recordedRuns, const std::vector<TRun>& fastRuns)
+{
     const double calls = MedianOf(slowRuns, &TRun::Calls);
     const double wall = MedianOf(slowRuns, &TRun::WallMs);
     const double waits = MedianOf(slowRuns, &TRun::DesignWaitMs);
-    const double floor = MedianOf(slowRuns, floorOf);
-    const double ratio = MedianOf(slowRuns, [&](const TRun& r) { return r.WallMs / floorOf(r); });
+    const double floor = MedianOf(slowRuns, FloorOf);
+    const double ratio = MedianOf(slowRuns, RatioOf);
     const double perCall = MedianOf(slowRuns, [](const TRun& r) { return r.LibraryMs / r.Calls; });
     const double own = MedianOf(slowRuns, [](const TRun& r) { return r.WallMs - r.LibraryMs - r.DesignWaitMs; });
     // The overhead over what the library really took: the figure a busy machine moves least.
     const double measured = MedianOf(slowRuns, [](const TRun& r) { return r.WallMs / (r.LibraryMs + r.DesignWaitMs); });
 
-    std::printf("Test All on %s, %d runs each, medians (offscreen, operator answering at once):\n", qPrintable(host),
+    std::printf("Test All on %s, %d runs each, medians (no window, operator answering at once):\n", qPrintable(host),
                 runs);
     std::printf("  with %u ms a call: %.0f library calls, wall %.1f ms, floor %.1f ms (calls x %u ms + %.1f ms of "
                 "designed waits)\n",
@@ -231,7 +233,7 @@ int main(int argc, char** argv)
                     "above counts that against the station)\n",
                     (perCall / LatencyMs - 1) * 100);
     const double recordedWall = MedianOf(recordedRuns, &TRun::WallMs);
-    const double recordedRatio = MedianOf(recordedRuns, [&](const TRun& r) { return r.WallMs / floorOf(r); });
+    const double recordedRatio = MedianOf(recordedRuns, RatioOf);
     std::printf("  the same with the results record kept: wall %.1f ms (%+.1f ms a run)\n", recordedWall,
                 recordedWall - wall);
     std::printf("    wall/floor with the record %.3f   target: at most %.2f: %s\n", recordedRatio, OverheadTarget,
@@ -245,5 +247,75 @@ int main(int argc, char** argv)
     std::printf("  no latency: %.0f library calls in %.1f ms (%.1f ms of designed waits): %.0f calls per second (the "
                 "library's share %.1f ms)\n",
                 fastCalls, fastWall, fastWaits, rate, MedianOf(fastRuns, &TRun::LibraryMs));
+}
+
+// The sender's share against the record alone.
+void PrintStored(const QString& host, int runs, const std::vector<TRun>& recordedRuns,
+                 const std::vector<TRun>& storedRuns)
+{
+    const double recordedWall = MedianOf(recordedRuns, &TRun::WallMs);
+    const double storedWall = MedianOf(storedRuns, &TRun::WallMs);
+    const double ratio = MedianOf(storedRuns, RatioOf);
+    std::printf("Test All on %s with the records sent to the store, %d runs each, medians:\n", qPrintable(host), runs);
+    std::printf("  wall %.1f ms, floor %.1f ms; with the record alone %.1f ms (the sender's share %+.1f ms a run)\n",
+                storedWall, MedianOf(storedRuns, FloorOf), recordedWall, storedWall - recordedWall);
+    std::printf("    wall/floor with the record alone %.3f (the same machine's load, for comparison)\n",
+                MedianOf(recordedRuns, RatioOf));
+    std::printf("    wall/floor with --results-db %.3f   target: at most %.2f: %s\n", ratio, OverheadTarget,
+                Verdict(ratio <= OverheadTarget));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    DecimalSeparator = QLatin1Char('.');
+
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const QString host = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("sim-128");
+    const TSimProfile* profile = SimProfileOf(host);
+    if (!profile) {
+        std::fprintf(stderr, "%s is no simulated profile\n", qPrintable(host));
+        return 1;
+    }
+    const QString conninfo = SendToStore ? OpenStore() : QString();
+    if (SendToStore && conninfo.isEmpty())
+        return 1;
+    TKorvexDrv library;
+    QString error;
+    if (!LoadKorvexDrv(QCoreApplication::applicationDirPath(), library, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    TCallCounter counter(library);
+    QTemporaryDir recorded;
+    QTemporaryDir stored;
+    if (!recorded.isValid() || !stored.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the records: %s\n", qPrintable(recorded.errorString()));
+        return 1;
+    }
+
+    const QString slow = host + QStringLiteral("/latency-ms:%1").arg(LatencyMs);
+    const QString fast = host + QStringLiteral("/latency-ms:0");
+    const TKeep keepRecord{recorded.path(), {}};
+    const TKeep keepStored{stored.path(), conninfo};
+    // The first run pays for what the program does once (first allocations, the first
+    // connection's set-up); it is not counted.
+    if (!TestAll(counter, fast, *profile, SendToStore ? keepStored : TKeep{}))
+        return 1;
+    using TKind = std::function<std::optional<TRun>()>;
+    const TKind plain = [&] { return TestAll(counter, slow, *profile); };
+    const TKind withRecord = [&] { return TestAll(counter, slow, *profile, keepRecord); };
+    const TKind withStore = [&] { return TestAll(counter, slow, *profile, keepStored); };
+    const TKind noLatency = [&] { return TestAll(counter, fast, *profile); };
+    const std::vector<std::vector<TRun>> kinds
+        = SendToStore ? Interleaved(runs, {withRecord, withStore}) : Interleaved(runs, {plain, withRecord, noLatency});
+    if (kinds.empty())
+        return 1;
+    if (SendToStore)
+        PrintStored(host, runs, kinds[0], kinds[1]);
+    else
+        PrintOverhead(host, runs, kinds[0], kinds[1], kinds[2]);
     return 0;
 }

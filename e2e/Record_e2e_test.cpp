@@ -7,6 +7,7 @@
 #include "app/PanelTable.h"
 #include "records/RecordSummary.h"
 #include "records/ResultsRecord.h"
+#include "testsupport/GuiTestHelpers.h"
 #include "testsupport/RecordFiles.h"
 #include "testsupport/Unprivileged.h"
 
@@ -113,8 +114,8 @@ protected:
             shown.States << Station.State(i);
             shown.Logs.push_back(Station.Log(i));
         }
-        shown.Overall = Station.Form->MasterResultLabel->text();
-        Station.Form->DisconnectButton->click();
+        shown.Overall = Controls(*Station.Form).MasterResultLabel->text();
+        Controls(*Station.Form).DisconnectButton->click();
         return shown;
     }
 
@@ -283,7 +284,7 @@ TEST_F(RecordOnSim, RetestKeepsBothAttempts)
     EXPECT_EQ(Attempts(record, SEGround).size(), 1) << "only the retested test has a second attempt";
     EXPECT_EQ(record[QStringLiteral("testAllRuns")].toArray().size(), 1);
 
-    Station.Form->DisconnectButton->click();
+    Controls(*Station.Form).DisconnectButton->click();
     ASSERT_TRUE(TheOnlyRecord(Dir, record));
     EXPECT_TRUE(record[QStringLiteral("complete")].toBool());
 }
@@ -314,7 +315,7 @@ TEST_F(RecordOnSim, SaysWhatDecidedEachResult)
         bench.ScopeAnswer = TPendingQuestion::IdNo;
         for (const size_t entry : {DioPullup, SEGround, DARanges, DARamp, DACalibrate})
             ASSERT_FALSE(Station.TestOne(entry, bench)->TimedOut) << PanelDesigns[entry].Title;
-        Station.Form->DisconnectButton->click();
+        Controls(*Station.Form).DisconnectButton->click();
         const QJsonObject record = TheOnlyHostRecord(Dir);
         ASSERT_TRUE(QDir(Dir).removeRecursively());
         EXPECT_TRUE(record[QStringLiteral("board")][QStringLiteral("profile")][QStringLiteral("hasDacs")].toBool());
@@ -418,13 +419,13 @@ TEST_F(RecordOnSim, ReadOnlyFolderShowsNotSavedAndTestingGoesOn)
     ASSERT_FALSE(Station.TestAll(BenchFor(host))->TimedOut);
     for (size_t i = 0; i < EntryCount; ++i)
         EXPECT_EQ(Station.State(i), QStringLiteral("PASS")) << PanelDesigns[i].Title;
-    EXPECT_EQ(Station.Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(Controls(*Station.Form).MasterResultLabel->text(), QStringLiteral("PASS"));
     EXPECT_TRUE(Station.Form->windowTitle().contains(QStringLiteral("record not saved")))
         << Station.Form->windowTitle().toStdString();
     EXPECT_TRUE(FilesUnder(Dir).isEmpty());
 
     ASSERT_EQ(chmod(QFile::encodeName(Dir).constData(), 0755), 0);
-    Station.Form->DisconnectButton->click();
+    Controls(*Station.Form).DisconnectButton->click();
     EXPECT_FALSE(Station.Form->windowTitle().contains(QStringLiteral("not saved")))
         << Station.Form->windowTitle().toStdString();
     QJsonObject record;
@@ -544,8 +545,8 @@ TEST_F(TestAllOnSim, WithoutAResultsFolderTestAllWritesNoFile)
         StationOnSim station;
         EXPECT_TRUE(station.Connect(QStringLiteral("sim-64"), false));
         EXPECT_FALSE(station.TestAll(BenchFor(QStringLiteral("sim-64")))->TimedOut);
-        result = station.Form->MasterResultLabel->text();
-        station.Form->DisconnectButton->click();
+        result = Controls(*station.Form).MasterResultLabel->text();
+        Controls(*station.Form).DisconnectButton->click();
     }
     QDir::setCurrent(savedWork);
     qputenv("HOME", savedHome);

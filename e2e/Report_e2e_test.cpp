@@ -12,6 +12,7 @@
 #include "records/ReportCommand.h"
 #include "records/ReportRecords.h"
 #include "records/ReportSite.h"
+#include "testsupport/GuiTestHelpers.h"
 #include "testsupport/RecordFiles.h"
 
 #include <QBuffer>
@@ -179,7 +180,7 @@ TEST_F(ReportInBrowser, EveryBoardLinkedFailuresFirstEveryMeasurementShownWithin
             TStationOperator::TBench bench = BenchFor(host);
             bench.Barcode.replace(Serial, QLatin1String(b.Serial));
             ASSERT_FALSE(station.TestAll(bench)->TimedOut);
-            station.Form->DisconnectButton->click();
+            Controls(*station.Form).DisconnectButton->click();
         }
     }
     // A damaged record and a foreign document: named and skipped.

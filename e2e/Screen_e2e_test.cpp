@@ -131,7 +131,7 @@ protected:
     void TearDown() override
     {
         if (Form && Form->Station()->Board().DeviceHandle)
-            Form->DisconnectButton->click();
+            Controls(*Form).DisconnectButton->click();
         if (Windows && Windows->BlurbForm)
             Windows->BlurbForm->hide();
         Windows.reset();
@@ -139,11 +139,11 @@ protected:
 
     testing::AssertionResult Connect(const QString& host)
     {
-        QComboBox* combo = Form->DetectFrame->HostCombo;
+        QComboBox* combo = Controls(*Form).HostCombo;
         if (!PumpUntil([combo] { return combo->count() >= 4; }, 20s))
             return testing::AssertionFailure() << "the scan listed " << combo->count() << " hosts";
         combo->setEditText(host);
-        Form->ConnectButton->click();
+        Controls(*Form).ConnectButton->click();
         if (!Form->Station()->Board().DeviceHandle)
             return testing::AssertionFailure() << "not connected to " << host.toStdString();
         // The notes window comes up beside the main window; the technician looks at the station.
@@ -154,7 +154,7 @@ protected:
     }
 
     // The monitor's list as the screen shows it.
-    QImage ListOnScreen() const { return OnScreen(GlobalRect(Form->CyclicList->viewport())); }
+    QImage ListOnScreen() const { return OnScreen(GlobalRect(Controls(*Form).CyclicList->viewport())); }
 
     std::unique_ptr<TStationWindows> Windows;
     TMainForm* Form = nullptr;
@@ -183,7 +183,7 @@ QString ColourOnScreen(TMainForm* form, QLabel* label)
 TEST_F(Screen, TheMonitorShowsReadingsWithinHalfASecondAndKeepsChanging)
 {
     ASSERT_TRUE(Connect(QStringLiteral("sim-128")));
-    Form->CyclicDetailButton->click();
+    Controls(*Form).CyclicDetailButton->click();
     Settle();
     const QImage before = ListOnScreen();
     ASSERT_EQ(DarkPixels(before, before.rect()), 0) << "the list is not empty before Go";
@@ -202,12 +202,12 @@ TEST_F(Screen, TheMonitorShowsReadingsWithinHalfASecondAndKeepsChanging)
         const QImage image = ListOnScreen();
         looks.push_back({sinceGo.elapsed(), DarkPixels(image, image.rect()), image});
         if (sinceGo.elapsed() >= 2000)
-            Form->CyclicStopButton->click();
+            Controls(*Form).CyclicStopButton->click();
     });
     QTimer::singleShot(0, Form, [&] {
         sinceGo.start();
         look.start();
-        Form->CyclicGoButton->click(); // returns once stopped
+        Controls(*Form).CyclicGoButton->click(); // returns once stopped
         look.stop();
     });
     ASSERT_TRUE(PumpUntil([&] { return !looks.empty() && !look.isActive(); }, 10s));
@@ -231,12 +231,12 @@ TEST_F(Screen, AfterAResizeTheLastColumnIsWholeOnScreen)
     // 64 channels: five columns, wide enough at every width the window opens with for a whole
     // reading in each.
     ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
-    Form->CyclicDetailButton->click();
-    QTimer::singleShot(300, Form, [this] { Form->CyclicStopButton->click(); });
-    Form->CyclicGoButton->click();
-    ASSERT_EQ(Form->CyclicList->count(), 64);
+    Controls(*Form).CyclicDetailButton->click();
+    QTimer::singleShot(300, Form, [this] { Controls(*Form).CyclicStopButton->click(); });
+    Controls(*Form).CyclicGoButton->click();
+    ASSERT_EQ(Controls(*Form).CyclicList->count(), 64);
 
-    QListWidget* list = Form->CyclicList;
+    QListWidget* list = Controls(*Form).CyclicList;
     const QFontMetrics metrics(list->font());
     const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
     // Wider, then back to the width it opened with.
@@ -293,10 +293,10 @@ void ExpectWholeLinesOnScreen(const QListWidget* list, int from, int to)
 TEST_F(Screen, OnA128ChannelBoardEveryReadingIsWholeOnScreen)
 {
     ASSERT_TRUE(Connect(QStringLiteral("sim-128")));
-    Form->CyclicDetailButton->click();
-    QTimer::singleShot(300, Form, [this] { Form->CyclicStopButton->click(); });
-    Form->CyclicGoButton->click();
-    QListWidget* list = Form->CyclicList;
+    Controls(*Form).CyclicDetailButton->click();
+    QTimer::singleShot(300, Form, [this] { Controls(*Form).CyclicStopButton->click(); });
+    Controls(*Form).CyclicGoButton->click();
+    QListWidget* list = Controls(*Form).CyclicList;
     ASSERT_EQ(list->count(), 128);
     Settle();
     // Sixteen lines down each column, in channel order, as without the scroll bar.
@@ -324,8 +324,8 @@ TEST_F(Screen, OnA128ChannelBoardEveryReadingIsWholeOnScreen)
 TEST_F(Screen, WhileTheMonitorRunsTheTestButtonsAreShownDisabled)
 {
     ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
-    std::vector<QPushButton*> buttons{Form->TestAllButton};
-    for (const TTestData& entry : Form->TestTable)
+    std::vector<QPushButton*> buttons{Controls(*Form).TestAllButton};
+    for (const TTestData& entry : Form->Panels())
         buttons.push_back(entry.TestButton);
     // The dark pixels of a button's caption, the button scrolled into view first.
     const auto captionInk = [this](QPushButton* button) {
@@ -338,9 +338,9 @@ TEST_F(Screen, WhileTheMonitorRunsTheTestButtonsAreShownDisabled)
     QTimer::singleShot(300, Form, [&] {
         for (QPushButton* button : buttons)
             inkWhileRunning.push_back(captionInk(button));
-        Form->CyclicStopButton->click();
+        Controls(*Form).CyclicStopButton->click();
     });
-    Form->CyclicGoButton->click();
+    Controls(*Form).CyclicGoButton->click();
     ASSERT_EQ(inkWhileRunning.size(), buttons.size());
     for (size_t i = 0; i < buttons.size(); ++i) {
         SCOPED_TRACE(buttons[i]->objectName().toStdString());
@@ -414,13 +414,13 @@ TEST_F(Screen, TestAllOnAGoodBoardEndsWithPassOnScreen)
 {
     ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
     TStationOperator op(*Windows, {QStringLiteral("4711\tSN0042\tKorvex-O16-64\n")}, 120s);
-    Form->TestAllButton->click();
+    Controls(*Form).TestAllButton->click();
     EXPECT_FALSE(op.TimedOut);
-    ASSERT_EQ(Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    ASSERT_EQ(Controls(*Form).MasterResultLabel->text(), QStringLiteral("PASS"));
     Form->activateWindow();
     Form->raise();
     Settle(500ms);
-    EXPECT_EQ(Colour(OnScreen(GlobalRect(Form->MasterResultLabel))), QStringLiteral("green"));
+    EXPECT_EQ(Colour(OnScreen(GlobalRect(Controls(*Form).MasterResultLabel))), QStringLiteral("green"));
     if (const QByteArray path = qgetenv("KORVEX_SCREENSHOT"); !path.isEmpty()) {
         // Scrolled back to the top, where the technician picks the next board.
         Form->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
@@ -435,7 +435,7 @@ TEST_F(Screen, TestAllOnAFaultyBoardPaintsEachPanelsResult)
 {
     ASSERT_TRUE(Connect(QStringLiteral("sim-64/ain-offset:5=0.5")));
     TStationOperator op(*Windows, {QStringLiteral("4711\tSN0042\tKorvex-O16-64\n")}, 120s);
-    Form->TestAllButton->click();
+    Controls(*Form).TestAllButton->click();
     EXPECT_FALSE(op.TimedOut);
     Form->activateWindow();
     Form->raise();
@@ -443,9 +443,9 @@ TEST_F(Screen, TestAllOnAFaultyBoardPaintsEachPanelsResult)
     for (size_t i = 0; i < EntryCount; ++i) {
         SCOPED_TRACE(PanelDesigns[i].Title);
         ASSERT_EQ(Form->Station()->Run().State(i), failing.count(i) ? tsFail : tsPass);
-        EXPECT_EQ(ColourOnScreen(Form, Form->TestTable[i].ResultLabel), failing.count(i) ? u"red" : u"green");
+        EXPECT_EQ(ColourOnScreen(Form, Form->Panel(i).ResultLabel), failing.count(i) ? u"red" : u"green");
     }
-    EXPECT_EQ(ColourOnScreen(Form, Form->MasterResultLabel), QStringLiteral("red"));
+    EXPECT_EQ(ColourOnScreen(Form, Controls(*Form).MasterResultLabel), QStringLiteral("red"));
 }
 
 // The title the X server holds for a window, as the window manager reads it to draw the title bar.
@@ -474,14 +474,14 @@ TEST_F(Screen, ARecordNotSavedLeadsTheTitleBarUntilAWriteSucceeds)
     blocker.close();
     KeepResultsRecord(*Windows, blocker.fileName() + QStringLiteral("/results"), QStringLiteral("libKorvexDrv.so"));
     ASSERT_TRUE(Connect(QStringLiteral("sim-64")));
-    Form->TestTable[CalibrationVoltages].TestButton->click();
+    Form->Panel(CalibrationVoltages).TestButton->click();
     ASSERT_EQ(Form->Station()->Run().State(CalibrationVoltages), tsPass) << "testing goes on";
     Settle();
     EXPECT_TRUE(TitleOnServer(Form).startsWith(QStringLiteral("record not saved - Korvex-O* Test")))
         << TitleOnServer(Form).toStdString();
 
     ASSERT_TRUE(blocker.remove());
-    Form->TestTable[CalibrationVoltages].TestButton->click();
+    Form->Panel(CalibrationVoltages).TestButton->click();
     Settle();
     EXPECT_EQ(TitleOnServer(Form), QStringLiteral("Korvex-O* Test"));
 }

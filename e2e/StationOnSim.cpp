@@ -54,7 +54,7 @@ StationOnSim::~StationOnSim()
 
 QComboBox* StationOnSim::HostCombo() const
 {
-    return Form->DetectFrame->HostCombo;
+    return Controls(*Form).HostCombo;
 }
 
 testing::AssertionResult StationOnSim::Connect(const QString& host, bool halvecor)
@@ -70,10 +70,11 @@ testing::AssertionResult StationOnSim::Connect(const QString& host, bool halveco
     }
     if (HostCombo()->currentText() != host)
         return testing::AssertionFailure() << "the Device box reads " << HostCombo()->currentText().toStdString();
-    if (Form->HalvecorCheck->isChecked() != halvecor)
-        Form->HalvecorCheck->click();
-    Form->ConnectButton->click();
-    if (!Form->DisconnectButton->isVisible() || Form->Station()->Board().DeviceHandle == nullptr)
+    const TMainControls ui = Controls(*Form);
+    if (ui.HalvecorCheck->isChecked() != halvecor)
+        ui.HalvecorCheck->click();
+    ui.ConnectButton->click();
+    if (!ui.DisconnectButton->isVisible() || Form->Station()->Board().DeviceHandle == nullptr)
         return testing::AssertionFailure() << "not connected to " << host.toStdString();
     return testing::AssertionSuccess();
 }
@@ -81,14 +82,14 @@ testing::AssertionResult StationOnSim::Connect(const QString& host, bool halveco
 std::unique_ptr<TStationOperator> StationOnSim::TestAll(const TStationOperator::TBench& bench)
 {
     auto op = std::make_unique<TStationOperator>(Windows, bench, RunDeadline);
-    Form->TestAllButton->click();
+    Controls(*Form).TestAllButton->click();
     return op;
 }
 
 std::unique_ptr<TStationOperator> StationOnSim::TestOne(size_t entry, const TStationOperator::TBench& bench)
 {
     auto op = std::make_unique<TStationOperator>(Windows, bench, RunDeadline);
-    Form->TestTable[entry].TestButton->click();
+    Form->Panel(entry).TestButton->click();
     return op;
 }
 
@@ -99,7 +100,7 @@ QStringList StationOnSim::Log(size_t entry) const
 
 QString StationOnSim::State(size_t entry) const
 {
-    return Form->TestTable[entry].ResultLabel->text();
+    return Form->Panel(entry).ResultLabel->text();
 }
 
 void StationOnSim::ExpectRecordedAsShown(const QString& host) const
@@ -109,18 +110,18 @@ void StationOnSim::ExpectRecordedAsShown(const QString& host) const
     EXPECT_EQ(session.Host, host);
     ASSERT_EQ(session.Attempts.size(), size_t(EntryCount));
     for (size_t i = 0; i < EntryCount; ++i) {
-        SCOPED_TRACE(Form->TestTable[i].TitleLabel->text().toStdString());
+        SCOPED_TRACE(Form->Panel(i).TitleLabel->text().toStdString());
         ASSERT_EQ(session.Attempts[i].size(), 1u);
         const TAttempt& attempt = session.Attempts[i].front();
         EXPECT_EQ(attempt.StartedBy, TStartedBy::TestAll);
         EXPECT_TRUE(attempt.End.isValid());
-        EXPECT_EQ(Form->TestTable[i].ResultMemo->toPlainText(), attempt.Lines.join(u'\n'))
+        EXPECT_EQ(Form->Panel(i).ResultMemo->toPlainText(), attempt.Lines.join(u'\n'))
             << "the memo paints what the attempt holds";
         EXPECT_EQ(OutcomeName(attempt.Outcome), OutcomeName(OutcomeShown(State(i), Log(i))))
             << "shown " << State(i).toStdString();
     }
     ASSERT_EQ(session.TestAllRuns.size(), 1u);
-    EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), Form->MasterResultLabel->text());
+    EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), Controls(*Form).MasterResultLabel->text());
 }
 
 void StationOnSim::ExpectQuietAndDisconnects()
@@ -132,8 +133,9 @@ void StationOnSim::ExpectQuietAndDisconnects()
         }
     }
     EXPECT_FALSE(Form->TestRunning());
-    Form->DisconnectButton->click();
-    EXPECT_TRUE(Form->ConnectButton->isVisible());
+    const TMainControls ui = Controls(*Form);
+    ui.DisconnectButton->click();
+    EXPECT_TRUE(ui.ConnectButton->isVisible());
     EXPECT_EQ(Form->Station()->Board().DeviceHandle, nullptr);
     for (size_t i = 0; i < EntryCount; ++i) {
         EXPECT_TRUE(Log(i).isEmpty()) << "entry " << i;

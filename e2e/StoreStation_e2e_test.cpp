@@ -151,10 +151,10 @@ TEST(StoreStationChild, DISABLED_TestsIntoTheStore)
     SendRecordsToStore(station.Windows, dir, db);
     ASSERT_TRUE(station.Connect(QStringLiteral("sim-64"), false));
     EXPECT_FALSE(station.TestAll(BenchFor(QStringLiteral("sim-64")))->TimedOut);
-    station.Form->DisconnectButton->click();
+    Controls(*station.Form).DisconnectButton->click();
     ASSERT_TRUE(station.Connect(QStringLiteral("sim-16"), false));
     EXPECT_FALSE(station.TestOne(CalibrationVoltages, BenchFor(QStringLiteral("sim-16")))->TimedOut);
-    station.Form->DisconnectButton->click();
+    Controls(*station.Form).DisconnectButton->click();
     EXPECT_TRUE(WaitUntil([&station] { return station.Windows.Sender->Waiting() == 0; }));
     CloseStore(station.Windows);
 }

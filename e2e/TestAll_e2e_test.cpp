@@ -7,6 +7,7 @@
 #include "app/PanelTable.h"
 #include "procedures/dac/DacRanges.h"
 #include "station/RangeText.h"
+#include "testsupport/GuiTestHelpers.h"
 #include "testsupport/SimTestLines.h"
 
 #include <QLabel>
@@ -159,11 +160,11 @@ TEST_P(GoodBoard, EveryTestPassesWithTheLinesOfAGoodRun)
     EXPECT_EQ(op->MostTestsAtOnce, 1);
     EXPECT_EQ(op->Prompts, GoodPrompts(profile, c.Halvecor));
     for (size_t i = 0; i < EntryCount; ++i) {
-        SCOPED_TRACE(station.Form->TestTable[i].TitleLabel->text().toStdString());
+        SCOPED_TRACE(station.Form->Panel(i).TitleLabel->text().toStdString());
         EXPECT_EQ(station.State(i), QStringLiteral("PASS"));
         EXPECT_TRUE(LogIs(station.Log(i), GoodLog(i, profile, c.Halvecor)));
     }
-    EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(Controls(*station.Form).MasterResultLabel->text(), QStringLiteral("PASS"));
     station.ExpectRecordedAsShown(host);
     EXPECT_EQ(station.Form->Station()->Run().Session().Model, QLatin1String(profile.Model));
     EXPECT_EQ(station.Form->Station()->Run().Session().Serial, Serial);
@@ -281,7 +282,7 @@ TEST_P(FaultyBoard, TheTestsTheFaultReachesFailAndTheRestPass)
     ASSERT_FALSE(op->TimedOut) << "Test All did not end";
     EXPECT_EQ(op->MostTestsAtOnce, 1);
     for (size_t i = 0; i < EntryCount; ++i) {
-        SCOPED_TRACE(station.Form->TestTable[i].TitleLabel->text().toStdString());
+        SCOPED_TRACE(station.Form->Panel(i).TitleLabel->text().toStdString());
         const auto failing
             = std::find_if(c.Failing.begin(), c.Failing.end(), [i](const TFailing& f) { return f.Entry == i; });
         if (failing != c.Failing.end()) {
@@ -292,7 +293,7 @@ TEST_P(FaultyBoard, TheTestsTheFaultReachesFailAndTheRestPass)
             EXPECT_TRUE(LogIs(station.Log(i), GoodLog(i, profile, false)));
         }
     }
-    EXPECT_EQ(station.Form->MasterResultLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Controls(*station.Form).MasterResultLabel->text(), QStringLiteral("FAIL"));
     station.ExpectRecordedAsShown(host);
     station.ExpectQuietAndDisconnects();
     EXPECT_EQ(station.Form->Station()->Run().Session().Verdict(), QStringLiteral("FAIL"));

@@ -110,7 +110,7 @@ void TMonkey::Tick()
     TMainForm* form = FWindows.MainForm.get();
     if (!form->isVisible())
         return;
-    const bool busy = form->TestRunning() || form->CyclicMonitor->Running();
+    const bool busy = form->TestRunning() || form->Monitor()->Running();
     if ((FActions >= FPlan.CloseAfter && (!FPlan.CloseWhileBusy || busy || FActions >= FPlan.CloseAfter + MaxBusyWait))
         || FElapsed.elapsed() > MaxPlayMs) {
         Close();
@@ -134,7 +134,7 @@ void TMonkey::Tick()
 
 void TMonkey::CheckOneTestAtATime()
 {
-    const std::vector<TTestData>& table = FWindows.MainForm->TestTable;
+    const std::vector<TTestData>& table = FWindows.MainForm->Panels();
     const TRunModel& run = FWindows.MainForm->Station()->Run();
     QStringList testing;
     for (size_t i = 0; i < table.size(); ++i)
@@ -172,9 +172,9 @@ void TMonkey::Close()
     FClosed = true;
     TMainForm* form = FWindows.MainForm.get();
     QString testing = QStringLiteral("none");
-    for (size_t i = 0; i < form->TestTable.size(); ++i)
-        if (form->Station()->Run().State(i) == tsTesting && form->TestTable[i].TitleLabel)
-            testing = form->TestTable[i].TitleLabel->text();
+    for (size_t i = 0; i < form->Station()->TestCount(); ++i)
+        if (form->Station()->Run().State(i) == tsTesting && form->Panel(i).TitleLabel)
+            testing = form->Panel(i).TitleLabel->text();
     bool askOpen = false;
     for (QWidget* window : QApplication::topLevelWidgets())
         askOpen = askOpen || (window->objectName() == u"AskBox" && window->isVisible());
@@ -187,7 +187,7 @@ void TMonkey::Close()
             .arg(FActions)
             .arg(form->TestRunning() ? 1 : 0)
             .arg(testing)
-            .arg(form->CyclicMonitor->Running() ? 1 : 0)
+            .arg(form->Monitor()->Running() ? 1 : 0)
             .arg(ModalName(QApplication::activeModalWidget()))
             .arg(askOpen ? 1 : 0));
     CloseAsTheOperatorDoes(form);
@@ -206,7 +206,8 @@ std::vector<TMonkey::TAction> TMonkey::Choices(QWidget* modal)
 void TMonkey::AddMainWindowChoices(std::vector<TAction>& choices)
 {
     TMainForm* form = FWindows.MainForm.get();
-    QComboBox* hosts = form->DetectFrame->HostCombo;
+    const TMainControls ui = Controls(*form);
+    QComboBox* hosts = ui.HostCombo;
     if (Usable(hosts) && hosts->count() > 0)
         choices.push_back({"host", 3, [this, hosts] { hosts->setCurrentIndex(Random(hosts->count())); }});
     if (Usable(hosts) && hosts->lineEdit())
@@ -223,17 +224,17 @@ void TMonkey::AddMainWindowChoices(std::vector<TAction>& choices)
                                        button->click();
                                }});
     };
-    click("halvecor", 2, form->HalvecorCheck);
-    click("connect", 6, form->ConnectButton);
-    click("disconnect", 2, form->DisconnectButton);
-    click("redetect", 2, form->DetectFrame->RedetectButton);
-    click("test-all", 4, form->TestAllButton);
-    click("go", 4, form->CyclicGoButton);
-    click("stop", 3, form->CyclicStopButton);
+    click("halvecor", 2, ui.HalvecorCheck);
+    click("connect", 6, ui.ConnectButton);
+    click("disconnect", 2, ui.DisconnectButton);
+    click("redetect", 2, ui.RedetectButton);
+    click("test-all", 4, ui.TestAllButton);
+    click("go", 4, ui.CyclicGoButton);
+    click("stop", 3, ui.CyclicStopButton);
 
     std::vector<QAbstractButton*> tests;
-    std::vector<QAbstractButton*> details{form->CyclicDetailButton};
-    for (const TTestData& entry : form->TestTable) {
+    std::vector<QAbstractButton*> details{ui.CyclicDetailButton};
+    for (const TTestData& entry : form->Panels()) {
         if (Usable(entry.TestButton))
             tests.push_back(entry.TestButton);
         if (entry.DetailButton)
@@ -337,7 +338,7 @@ void TMonkey::AddModalChoices(std::vector<TAction>& choices, QWidget* modal)
 QString TMonkey::BarcodeText()
 {
     // Mostly the barcode of the board the Device box names; now and then another model's.
-    const QString host = FWindows.MainForm->DetectFrame->HostCombo->currentText().section(u'/', 0, 0);
+    const QString host = Controls(*FWindows.MainForm).HostCombo->currentText().section(u'/', 0, 0);
     QString model = QString::fromLatin1(SimProfiles[Random(static_cast<int>(std::size(SimProfiles)))].Model);
     if (Chance(80))
         if (const TSimProfile* p = SimProfileOf(host))

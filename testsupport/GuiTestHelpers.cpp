@@ -1,28 +1,50 @@
 #include "GuiTestHelpers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
-#include <QThread>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
+void NoControlNamed(const QString& name)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > deadline.count())
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    std::fprintf(stderr, "no control named %s\n", qPrintable(name));
+    std::fflush(stderr);
+    std::abort();
+}
+
+TMainControls::TMainControls(const QWidget& form)
+    : HostCombo(Named<QComboBox>(&form, QStringLiteral("HostCombo"))),
+      RedetectButton(Named<QPushButton>(&form, QStringLiteral("RedetectButton"))),
+      MasterPanel(Named<QFrame>(&form, QStringLiteral("MasterPanel"))),
+      Label9(Named<QLabel>(&form, QStringLiteral("Label9"))),
+      ConnectButton(Named<QPushButton>(&form, QStringLiteral("ConnectButton"))),
+      DisconnectButton(Named<QPushButton>(&form, QStringLiteral("DisconnectButton"))),
+      HalvecorCheck(Named<QCheckBox>(&form, QStringLiteral("HalvecorCheck"))),
+      TestAllButton(Named<QPushButton>(&form, QStringLiteral("TestAllButton"))),
+      Label2(Named<QLabel>(&form, QStringLiteral("Label2"))),
+      MasterResultLabel(Named<QLabel>(&form, QStringLiteral("MasterResultLabel"))),
+      CyclicPanel(Named<QFrame>(&form, QStringLiteral("CyclicPanel"))),
+      CyclicGoButton(Named<QPushButton>(&form, QStringLiteral("CyclicGoButton"))),
+      CyclicStopButton(Named<QPushButton>(&form, QStringLiteral("CyclicStopButton"))),
+      CyclicDetailButton(Named<QToolButton>(&form, QStringLiteral("CyclicDetailButton"))),
+      CyclicList(Named<QListWidget>(&form, QStringLiteral("CyclicList"))),
+      Button1(Named<QPushButton>(&form, QStringLiteral("Button1")))
+{
 }
 
 QObject& PendingAnswers()

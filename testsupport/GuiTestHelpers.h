@@ -1,6 +1,7 @@
 // Helpers for tests that drive real widgets offscreen.
 #pragma once
 
+#include "testsupport/PumpUntil.h"
 #include "testsupport/QStringPrinter.h"
 
 #include <QString>
@@ -9,12 +10,55 @@
 #include <chrono>
 #include <functional>
 
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
 class QMessageBox;
 class QObject;
+class QPushButton;
+class QToolButton;
 class QWidget;
 
-// Pumps the event loop until done() holds or the deadline passes; returns done().
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(10));
+// Ends the program saying which control was looked for: a test or a run that looks for a control
+// that is not there would check nothing.
+[[noreturn]] void NoControlNamed(const QString& name);
+
+// The child of root named name (its objectName), of type T.
+template <typename T> T* Named(const QObject* root, const QString& name)
+{
+    T* child = root->template findChild<T*>(name);
+    if (!child)
+        NoControlNamed(name);
+    return child;
+}
+
+// The main window's controls outside its test panels, looked up by the names the window gives
+// them (a panel's controls come from the window's Panel()).
+struct TMainControls {
+    explicit TMainControls(const QWidget& form);
+    QComboBox* HostCombo;
+    QPushButton* RedetectButton;
+    QFrame* MasterPanel;
+    QLabel* Label9;
+    QPushButton* ConnectButton;
+    QPushButton* DisconnectButton;
+    QCheckBox* HalvecorCheck;
+    QPushButton* TestAllButton;
+    QLabel* Label2;
+    QLabel* MasterResultLabel;
+    QFrame* CyclicPanel;
+    QPushButton* CyclicGoButton;
+    QPushButton* CyclicStopButton;
+    QToolButton* CyclicDetailButton;
+    QListWidget* CyclicList;
+    QPushButton* Button1;
+};
+inline TMainControls Controls(const QWidget& form)
+{
+    return TMainControls(form);
+}
 
 // The next modal message box that opens is handed to answer(), which must close it (e.g. by
 // clicking a button); if none opens within the deadline nothing happens. An answer still waiting
