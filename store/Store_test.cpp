@@ -1,8 +1,10 @@
 // The store against a real server: the throw-away cluster of scripts/pg-cluster, a fresh database
 // for each test.
+#include "records/RecordReader.h"
 #include "records/RecordSummary.h"
 #include "store/StoreCommand.h"
 #include "store/StoreConnection.h"
+#include "store/StorePush.h"
 #include "testsupport/PgTestCluster.h"
 #include "testsupport/QStringPrinter.h"
 
@@ -140,19 +142,22 @@ protected:
 
     TRun Push(const QString& dir) { return Records({QStringLiteral("push"), dir, QStringLiteral("--db"), FConninfo}); }
 
-    // The database as the first version of the program made it: that schema alone.
-    void MakeFirstVersion()
+    // The database as an earlier version of the program made it: that version's schema alone.
+    void MakeVersion(int version)
     {
-        QFile first(QStringLiteral(KORVEX_SOURCE_DIR "/store/sql/001-initial.sql"));
-        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        QString sql = QStringLiteral("SET ROLE korvex; CREATE TABLE korvex_schema (version integer PRIMARY KEY,"
+                                     " applied timestamptz NOT NULL DEFAULT now());");
+        const QDir dir(QStringLiteral(KORVEX_SOURCE_DIR "/store/sql"));
+        const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        ASSERT_GE(files.size(), version);
+        for (int i = 0; i < version; ++i) {
+            QFile file(dir.filePath(files[i]));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            sql += QString::fromUtf8(file.readAll())
+                + QStringLiteral("; INSERT INTO korvex_schema VALUES (%1);").arg(i + 1);
+        }
         QString why;
-        ASSERT_TRUE(TPgTestCluster::Shared().Admin(
-            FDatabase,
-            QStringLiteral("SET ROLE korvex; CREATE TABLE korvex_schema (version integer PRIMARY KEY,"
-                           " applied timestamptz NOT NULL DEFAULT now()); %1; INSERT INTO korvex_schema VALUES (1);")
-                .arg(QString::fromUtf8(first.readAll())),
-            why))
-            << why.toStdString();
+        ASSERT_TRUE(TPgTestCluster::Shared().Admin(FDatabase, sql, why)) << why.toStdString();
     }
 
     // The first column of each row of sql, as text (null: "<null>").
@@ -200,7 +205,7 @@ TEST_F(Store, DbInitTwiceChangesNothingTheSecondTime)
 // A database made by the first version: db-init brings it up, and records go in by the new way.
 TEST_F(Store, DbInitBringsTheFirstVersionUp)
 {
-    MakeFirstVersion();
+    MakeVersion(1);
     const TRun init = Records({QStringLiteral("db-init"), FConninfo});
     ASSERT_EQ(init.Status, 0) << init.Errors.toStdString();
     EXPECT_EQ(init.Errors, QStringLiteral("korvextest-records: schema version 1 brought up to 3\n"));
@@ -511,6 +516,31 @@ TEST_P(StoreAgrees, WithTheFolder)
     const TRun push = Push(FFolder.path());
     ASSERT_EQ(push.Status, 0) << push.Errors.toStdString();
     ExpectTheFoldersSummary();
+}
+
+// Sessions an earlier version stored, then db-init bringing that store up: the rows already there
+// read as the folder's.
+TEST_P(StoreAgrees, WithTheFolderAfterAnUpgrade)
+{
+    WriteRecords(FFolder.path(), GetParam().Records);
+    // Each earlier version's function that put a record.
+    for (const auto& [version, put] : {std::pair{1, "SELECT korvex_put_record($1::jsonb, $2, $3)"},
+                                       std::pair{2, "SELECT korvex_put_session($1::jsonb, $2, $3)"}}) {
+        SCOPED_TRACE(version);
+        QString why;
+        FDatabase = TPgTestCluster::Shared().NewDatabase(why);
+        ASSERT_FALSE(FDatabase.isEmpty()) << why.toStdString();
+        FConninfo = TPgTestCluster::Shared().Conninfo(FDatabase);
+        MakeVersion(version);
+        QStringList warnings;
+        ForEachRecordFile(FFolder.path(), warnings, [this, put = put](const TRecordFile& file) {
+            const TPreparedRecord record = PrepareRecord(file.Record, file.Shown);
+            EXPECT_EQ(Query(put, {record.Stored, record.Exact, record.File}).size(), 1);
+        });
+        EXPECT_EQ(warnings, QStringList());
+        Init();
+        ExpectTheFoldersSummary();
+    }
 }
 
 const QStringList Pass{QStringLiteral("PASS")};
