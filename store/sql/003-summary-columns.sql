@@ -13,13 +13,15 @@ SELECT coalesce((SELECT jsonb_agg(jsonb_build_object('title', t->'title', 'outco
     FROM jsonb_array_elements(doc->'tests') WITH ORDINALITY AS y(t, i)), '[]'::jsonb)::text
 $$;
 
--- Each distinct tests' part, by the MD5 of its text (no foreign key: its check on every put buys
--- nothing). Never removed with a session: a part no session names any more is a few hundred
--- bytes, and the next session like it names it again.
+-- Each distinct tests' part, by the MD5 of its text. Never removed with a session: a part no
+-- session names any more is a few hundred bytes, and the next session like it names it again. The
+-- key is not unique: two pushes that met at a new part, each waiting for the other's to commit,
+-- would stop each other; instead each may add it, the same text twice.
 CREATE TABLE summary_tests (
-    key uuid PRIMARY KEY,
+    key uuid NOT NULL,
     tests text NOT NULL
 );
+CREATE INDEX summary_tests_key ON summary_tests (key);
 
 -- The summary's own columns, beside the typed ones: the record's exact text of its run id and
 -- times (the summary sorts and shows them as the record has them) and the key of its tests' part.
@@ -47,7 +49,8 @@ DECLARE
     put boolean;
 BEGIN
     SELECT true INTO existed FROM board_session WHERE run_id = id;
-    INSERT INTO summary_tests (key, tests) VALUES (digest_key, digest) ON CONFLICT (key) DO NOTHING;
+    INSERT INTO summary_tests (key, tests) SELECT digest_key, digest
+    WHERE NOT EXISTS (SELECT FROM summary_tests WHERE key = digest_key);
     INSERT INTO board_session AS s (run_id, station_host, login, software_name, software_version,
         library_file, board_host, model, serial, channels, start_time, last_update, end_time,
         complete, verdict, options, source_file, record, record_text, run_text, start_text,
