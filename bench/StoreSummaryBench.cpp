@@ -7,6 +7,7 @@
 #include "store/StoreCommand.h"
 #include "store/StoreConnection.h"
 #include "testsupport/RecordBuilder.h"
+#include "testsupport/StoreBenchDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,24 +39,12 @@ int main(int argc, char** argv)
     constexpr int Pushed = 50;
     QTemporaryDir folder;
     WriteTestAllFolder(folder.path(), Pushed, QStringLiteral("SUM"));
-    {
-        TStoreConnection admin;
-        TStoreFault fault = TStoreFault::None;
-        QString why;
-        if (!admin.Open(QStringLiteral("dbname=korvex"), fault, why)) {
-            std::fprintf(stderr, "store summary bench: %s\n", qPrintable(why));
-            return 1;
-        }
-        admin.Exec("DROP DATABASE IF EXISTS korvex_summary_bench");
-        if (!Check(admin.Exec("CREATE DATABASE korvex_summary_bench")))
-            return 1;
-    }
-    const QString conninfo = QStringLiteral("dbname=korvex_summary_bench");
-    QString output;
+    const QString conninfo = MakeBenchDatabase("korvex_summary_bench");
+    if (conninfo.isEmpty())
+        return 1;
     QString errors;
-    if (StoreCommand({QStringLiteral("db-init"), conninfo}, output, errors) != 0
-        || StoreCommand({QStringLiteral("push"), folder.path(), QStringLiteral("--db"), conninfo}, output, errors)
-            != 0) {
+    QString output;
+    if (StoreCommand({QStringLiteral("push"), folder.path(), QStringLiteral("--db"), conninfo}, output, errors) != 0) {
         std::fprintf(stderr, "%s", qPrintable(errors));
         return 1;
     }

@@ -5,7 +5,7 @@
 #include "store/StoreCommand.h"
 #include "store/StoreConnection.h"
 #include "store/StorePush.h"
-#include "testsupport/PgTestCluster.h"
+#include "testsupport/PgDatabaseTest.h"
 #include "testsupport/QStringPrinter.h"
 
 #include <QDir>
@@ -121,16 +121,13 @@ TRun Records(const QStringList& arguments)
     return run;
 }
 
-class Store : public ::testing::Test {
+class Store : public TPgDatabaseTest {
 protected:
     void SetUp() override
     {
-        const TPgTestCluster& cluster = TPgTestCluster::Shared();
-        ASSERT_TRUE(cluster.Ready()) << cluster.Why().toStdString();
-        QString why;
-        FDatabase = cluster.NewDatabase(why);
-        ASSERT_FALSE(FDatabase.isEmpty()) << why.toStdString();
-        FConninfo = cluster.Conninfo(FDatabase);
+        TPgDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(FFolder.isValid());
     }
 
@@ -175,8 +172,6 @@ protected:
         return rows;
     }
 
-    QString FDatabase;
-    QString FConninfo;
     QTemporaryDir FFolder;
 };
 
@@ -527,10 +522,8 @@ TEST_P(StoreAgrees, WithTheFolderAfterAnUpgrade)
     for (const auto& [version, put] : {std::pair{1, "SELECT korvex_put_record($1::jsonb, $2, $3)"},
                                        std::pair{2, "SELECT korvex_put_session($1::jsonb, $2, $3)"}}) {
         SCOPED_TRACE(version);
-        QString why;
-        FDatabase = TPgTestCluster::Shared().NewDatabase(why);
-        ASSERT_FALSE(FDatabase.isEmpty()) << why.toStdString();
-        FConninfo = TPgTestCluster::Shared().Conninfo(FDatabase);
+        UseNewDatabase();
+        ASSERT_FALSE(HasFatalFailure());
         MakeVersion(version);
         QStringList warnings;
         ForEachRecordFile(FFolder.path(), warnings, [this, put = put](const TRecordFile& file) {
