@@ -9,6 +9,7 @@
 #include "store/StoreCommand.h"
 #include "store/StoreConnection.h"
 #include "testsupport/RecordBuilder.h"
+#include "testsupport/StoreBenchDatabase.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,6 +24,7 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -47,34 +49,17 @@ int main(int argc, char** argv)
     ForEachRecordFile(folder.path(), warnings, [&read](const TRecordFile&) { ++read; });
     const double readSeconds = timer.nsecsElapsed() / 1e9;
 
-    // An empty database of its own, made anew.
-    {
-        TStoreConnection admin;
-        TStoreFault fault = TStoreFault::None;
-        QString why;
-        if (!admin.Open(QStringLiteral("dbname=korvex"), fault, why)) {
-            std::fprintf(stderr, "store bench: %s\n", qPrintable(why));
-            return 1;
-        }
-        admin.Exec("DROP DATABASE IF EXISTS korvex_push_bench");
-        const TPgResult made = admin.Exec("CREATE DATABASE korvex_push_bench");
-        if (!made.Ok()) {
-            std::fprintf(stderr, "store bench: %s\n", qPrintable(made.Message()));
-            return 1;
-        }
-    }
-    const QString conninfo = QStringLiteral("dbname=korvex_push_bench");
-    QString output;
-    QString errors;
-    if (StoreCommand({QStringLiteral("db-init"), conninfo}, output, errors) != 0) {
-        std::fprintf(stderr, "%s", qPrintable(errors));
+    const QString conninfo = MakeBenchDatabase("korvex_push_bench");
+    if (conninfo.isEmpty())
         return 1;
-    }
-    errors.clear();
+    QString errors;
+    QString output;
     timer.restart();
+    const std::clock_t processor = std::clock();
     const int status
         = StoreCommand({QStringLiteral("push"), folder.path(), QStringLiteral("--db"), conninfo}, output, errors);
     const double pushSeconds = timer.nsecsElapsed() / 1e9;
+    const double processorSeconds = double(std::clock() - processor) / CLOCKS_PER_SEC;
     if (status != 0) {
         std::fprintf(stderr, "%s", qPrintable(errors));
         return 1;
@@ -84,7 +69,8 @@ int main(int argc, char** argv)
                 sessions);
     std::printf("  the folder only read and checked: %.1f s (%.0f sessions a second)\n", readSeconds,
                 read / readSeconds);
-    std::printf("  push (reading included): %.1f s, %.0f sessions a second\n", pushSeconds, rate);
+    std::printf("  push (reading included): %.1f s, %.0f sessions a second (this program's processor time %.1f s)\n",
+                pushSeconds, rate, processorSeconds);
     std::printf("  target: push at least 500 sessions a second: %s\n", Met(rate >= 500));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "records/RecordSummary.h"
 #include "records/ResultsRecord.h"
 #include "testsupport/GuiTestHelpers.h"
+#include "testsupport/ProbedStation.h"
 #include "testsupport/RecordFiles.h"
 #include "testsupport/Unprivileged.h"
 
@@ -462,52 +463,21 @@ protected:
     testing::AssertionResult Start(const QStringList& arguments, const char* panel,
                                    const QProcessEnvironment& changes = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVEX_PROBE));
-        env.insert(QStringLiteral("KORVEX_PROBE_HOST"), QStringLiteral("sim-64"));
-        env.insert(QStringLiteral("KORVEX_PROBE_TEST"), QLatin1String(panel));
-        env.insert(QStringLiteral("KORVEXSIM_SCAN_DELAY_MS"), QStringLiteral("0"));
-        env.insert(QStringLiteral("KORVEXSIM_LATENCY_MS"), QStringLiteral("5"));
-        // A sanitized build's probe comes before the sanitizer's runtime in the load order.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS"))
-                       + QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
-        for (const QString& name : changes.keys())
-            env.insert(name, changes.value(name));
-        Station.setProcessEnvironment(env);
-        Station.setProcessChannelMode(QProcess::MergedChannels);
-        Station.start(QStringLiteral(KORVEX_STATION), arguments);
-        if (!Station.waitForStarted(10000))
-            return testing::AssertionFailure() << "not started: " << Station.errorString().toStdString();
-        return testing::AssertionSuccess();
+        QProcessEnvironment slow = changes;
+        if (!slow.contains(QStringLiteral("KORVEXSIM_LATENCY_MS")))
+            slow.insert(QStringLiteral("KORVEXSIM_LATENCY_MS"), QStringLiteral("5"));
+        return Probed.Start(QStringLiteral(KORVEX_STATION), QStringLiteral(KORVEX_PROBE), arguments,
+                            QLatin1String(panel), slow);
     }
 
-    // Waits for a line of the program's output that starts with line.
-    testing::AssertionResult Says(const QByteArray& line)
-    {
-        while (!Output.contains("\n" + line) && !Output.startsWith(line)) {
-            if (!Station.waitForReadyRead(60000))
-                return testing::AssertionFailure() << "no \"" << line.toStdString() << "\" in:\n"
-                                                   << Output.toStdString();
-            Output += Station.readAll();
-        }
-        return testing::AssertionSuccess();
-    }
-
-    testing::AssertionResult Ends(int signal)
-    {
-        if (kill(pid_t(Station.processId()), signal) != 0)
-            return testing::AssertionFailure() << "cannot signal the station";
-        if (!Station.waitForFinished(60000))
-            return testing::AssertionFailure() << "the station did not end";
-        return testing::AssertionSuccess();
-    }
+    testing::AssertionResult Says(const QByteArray& line) { return Probed.Says(line); }
+    testing::AssertionResult Ends(int signal) { return Probed.Ends(signal); }
 
     QTemporaryDir Temp;
     QString Dir = Temp.path() + QStringLiteral("/results");
-    QProcess Station;
-    QByteArray Output;
+    TProbedStation Probed;
+    QProcess& Station = Probed.Process;
+    QByteArray& Output = Probed.Output;
 };
 
 // Without --results the program writes nothing: not in the home folder, the temporary folder or

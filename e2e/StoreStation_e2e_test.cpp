@@ -12,6 +12,7 @@
 #include "store/StoreSender.h"
 #include "testsupport/GuiTestHelpers.h"
 #include "testsupport/PgTestCluster.h"
+#include "testsupport/ProbedStation.h"
 #include "testsupport/RecordFiles.h"
 
 #include <QApplication>
@@ -236,45 +237,17 @@ protected:
 
     testing::AssertionResult Start(const QStringList& arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVEX_PROBE));
-        env.insert(QStringLiteral("KORVEX_PROBE_HOST"), QStringLiteral("sim-64"));
-        env.insert(QStringLiteral("KORVEX_PROBE_TEST"), QStringLiteral("CalibrationVoltages"));
-        env.insert(QStringLiteral("KORVEXSIM_SCAN_DELAY_MS"), QStringLiteral("0"));
-        // A sanitized build's probe comes before the sanitizer's runtime in the load order.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS"))
-                       + QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
-        for (const QString& name : Environment.keys())
-            env.insert(name, Environment.value(name));
-        Station.setProcessEnvironment(env);
-        Station.setProcessChannelMode(QProcess::MergedChannels);
-        Station.start(QStringLiteral(KORVEX_STATION), arguments);
-        if (!Station.waitForStarted(10000))
-            return testing::AssertionFailure() << "not started: " << Station.errorString().toStdString();
-        return testing::AssertionSuccess();
+        return Probed.Start(QStringLiteral(KORVEX_STATION), QStringLiteral(KORVEX_PROBE), arguments,
+                            QStringLiteral("CalibrationVoltages"), Environment);
     }
 
-    // Waits for a line of the program's output that starts with line.
-    testing::AssertionResult Says(const QByteArray& line)
-    {
-        while (!Output.contains("\n" + line) && !Output.startsWith(line)) {
-            if (!Station.waitForReadyRead(60000))
-                return testing::AssertionFailure() << "no \"" << line.toStdString() << "\" in:\n"
-                                                   << Output.toStdString();
-            Output += Station.readAll();
-        }
-        return testing::AssertionSuccess();
-    }
+    testing::AssertionResult Says(const QByteArray& line) { return Probed.Says(line); }
 
     // SIGTERM, the operator's close: the program ends after the store's short bound at most.
     testing::AssertionResult Ends()
     {
-        if (kill(pid_t(Station.processId()), SIGTERM) != 0)
-            return testing::AssertionFailure() << "cannot signal the station";
-        if (!Station.waitForFinished(60000))
-            return testing::AssertionFailure() << "the station did not end";
+        if (testing::AssertionResult ended = Probed.Ends(SIGTERM); !ended)
+            return ended;
         Output += Station.readAll();
         if (Station.exitStatus() != QProcess::NormalExit || Station.exitCode() != 0)
             return testing::AssertionFailure() << "ended with " << Station.exitCode() << ":\n" << Output.toStdString();
@@ -284,8 +257,9 @@ protected:
     QTemporaryDir Temp;
     QString Dir = Temp.path() + QStringLiteral("/results");
     QProcessEnvironment Environment;
-    QProcess Station;
-    QByteArray Output;
+    TProbedStation Probed;
+    QProcess& Station = Probed.Process;
+    QByteArray& Output = Probed.Output;
 };
 
 // The server down when the station starts: it says so, tests, and once the server is up the

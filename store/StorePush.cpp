@@ -14,6 +14,7 @@
 #include <deque>
 #include <dirent.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -229,20 +230,29 @@ int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
         return 1;
     }
     ::closedir(folder);
-    TStoreConnection connection;
-    TStoreFault fault = TStoreFault::None;
-    QString why;
-    if (!connection.Open(conninfo, fault, why) || !CheckStoreSchema(connection, why, fault)) {
-        errors += Prefixed(QStringLiteral("nothing sent, %1: %2").arg(FaultName(fault), EscapedText(why)));
-        return 1;
+    // Two connections: the server's work on a record takes longer than reading it, and each
+    // connection's is done on one core.
+    constexpr int Senders = 2;
+    std::vector<std::unique_ptr<TStoreConnection>> connections;
+    for (int i = 0; i < Senders; ++i) {
+        auto connection = std::make_unique<TStoreConnection>();
+        TStoreFault fault = TStoreFault::None;
+        QString why;
+        if (!connection->Open(conninfo, fault, why) || !CheckStoreSchema(*connection, why, fault)) {
+            if (!connections.empty())
+                break;
+            errors += Prefixed(QStringLiteral("nothing sent, %1: %2").arg(FaultName(fault), EscapedText(why)));
+            return 1;
+        }
+        connections.push_back(std::move(connection));
     }
+    std::mutex counting; // guards the counts and errors
     int added = 0;
     int replaced = 0;
     int kept = 0;
     int failed = 0;
     int unsent = 0;
-    // The folder is read and checked on a thread of its own while the records before go out: the
-    // two take about as long, and the computer has a core for each.
+    // The folder is read and checked on a thread of its own while the records before go out.
     std::mutex mutex; // guards queue and done
     std::condition_variable changed;
     std::deque<std::pair<QString, TPreparedRecord>> queue;
@@ -254,7 +264,7 @@ int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
         ForEachRecordFile(dir, warnings, [&](const TRecordFile& file) {
             TPreparedRecord prepared = PrepareRecord(file.Record, file.Shown);
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return queue.size() < 2 * BatchSize; });
+            changed.wait(lock, [&] { return queue.size() < 2 * Senders * BatchSize; });
             queue.emplace_back(file.Shown, std::move(prepared));
             changed.notify_all();
         });
@@ -262,46 +272,54 @@ int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
         done = true;
         changed.notify_all();
     });
-    for (;;) {
-        std::vector<QString> files;
-        std::vector<TPreparedRecord> batch;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return done || !queue.empty(); });
-            if (queue.empty())
-                break;
-            while (!queue.empty() && batch.size() < BatchSize) {
-                files.push_back(std::move(queue.front().first));
-                batch.push_back(std::move(queue.front().second));
-                queue.pop_front();
+    const auto send = [&](TStoreConnection& connection) {
+        for (;;) {
+            std::vector<QString> files;
+            std::vector<TPreparedRecord> batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done || !queue.empty(); });
+                if (queue.empty())
+                    break;
+                while (!queue.empty() && batch.size() < BatchSize) {
+                    files.push_back(std::move(queue.front().first));
+                    batch.push_back(std::move(queue.front().second));
+                    queue.pop_front();
+                }
+                changed.notify_all();
             }
-            changed.notify_all();
-        }
-        if (connection.Lost()) {
-            unsent += int(batch.size());
-            continue;
-        }
-        const std::vector<TPutResult> results = PutBatch(connection, batch);
-        for (size_t i = 0; i < results.size(); ++i) {
-            switch (results[i].Put) {
-            case TPut::Added:
-                ++added;
-                break;
-            case TPut::Replaced:
-                ++replaced;
-                break;
-            case TPut::Kept:
-                ++kept;
-                break;
-            case TPut::Failed:
-                ++failed;
-                errors += Prefixed(
-                    QStringLiteral("%1: not sent, %2: %3")
-                        .arg(EscapedText(files[i]), FaultName(results[i].Fault), EscapedText(results[i].Why)));
-                break;
+            const std::vector<TPutResult> results
+                = connection.Lost() ? std::vector<TPutResult>() : PutBatch(connection, batch);
+            const std::lock_guard lock(counting);
+            if (results.empty())
+                unsent += int(batch.size());
+            for (size_t i = 0; i < results.size(); ++i) {
+                switch (results[i].Put) {
+                case TPut::Added:
+                    ++added;
+                    break;
+                case TPut::Replaced:
+                    ++replaced;
+                    break;
+                case TPut::Kept:
+                    ++kept;
+                    break;
+                case TPut::Failed:
+                    ++failed;
+                    errors += Prefixed(
+                        QStringLiteral("%1: not sent, %2: %3")
+                            .arg(EscapedText(files[i]), FaultName(results[i].Fault), EscapedText(results[i].Why)));
+                    break;
+                }
             }
         }
-    }
+    };
+    std::vector<std::thread> senders;
+    for (size_t i = 1; i < connections.size(); ++i)
+        senders.emplace_back(send, std::ref(*connections[i]));
+    send(*connections.front());
+    for (std::thread& sender : senders)
+        sender.join();
     reader.join();
     for (const QString& warning : warnings)
         errors += Prefixed(warning);

@@ -3,7 +3,7 @@
 // that is no record is named and skipped.
 #include "records/ReportCommand.h"
 #include "store/StoreCommand.h"
-#include "testsupport/PgTestCluster.h"
+#include "testsupport/PgDatabaseTest.h"
 #include "testsupport/QStringPrinter.h"
 #include "testsupport/RecordBuilder.h"
 
@@ -45,16 +45,13 @@ TBuiltRecord Board(const char* runId, const char* serial, const char* start, con
     return record;
 }
 
-class StoreReport : public ::testing::Test {
+class StoreReport : public TPgDatabaseTest {
 protected:
     void SetUp() override
     {
-        const TPgTestCluster& cluster = TPgTestCluster::Shared();
-        ASSERT_TRUE(cluster.Ready()) << cluster.Why().toStdString();
-        QString why;
-        FDatabase = cluster.NewDatabase(why);
-        ASSERT_FALSE(FDatabase.isEmpty()) << why.toStdString();
-        FConninfo = cluster.Conninfo(FDatabase);
+        TPgDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(FTemp.isValid());
         FDir = FTemp.path() + QStringLiteral("/results");
         QString output, errors;
@@ -132,8 +129,6 @@ protected:
         return files;
     }
 
-    QString FDatabase;
-    QString FConninfo;
     QTemporaryDir FTemp;
     QString FDir;
 };

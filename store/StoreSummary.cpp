@@ -1,5 +1,6 @@
 #include "StoreSummary.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -8,44 +9,139 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+namespace {
+
+// The columns of a session as the summary reads them.
+enum TColumn { RunId, Start, LastUpdate, Serial, Host, Model, Complete, Verdict, File, TestsKey, ExactText };
+
+QByteArray Bytes(const TPgResult& result, int row, int column)
+{
+    return QByteArray::fromRawData(PQgetvalue(result.Get(), row, column), PQgetlength(result.Get(), row, column));
+}
+
+QString Utf8(const TPgResult& result, int row, int column)
+{
+    return QString::fromUtf8(PQgetvalue(result.Get(), row, column), PQgetlength(result.Get(), row, column));
+}
+
+bool Failed(TStoreConnection& connection, const TPgResult& result, TStoreFault& fault, QString& why)
+{
+    if (result.Ok())
+        return false;
+    fault = connection.FaultOf(result);
+    why = result.Message();
+    connection.Exec("ROLLBACK");
+    return true;
+}
+
+// What a session's summary owes to its verdict and its tests alone, made once for each such
+// combination by the folder's code: most sessions of a line share theirs.
+class TShared {
+public:
+    explicit TShared(std::map<QByteArray, QJsonArray> tests) : FTests(std::move(tests)) { }
+
+    // The summary of a session with this verdict and these tests, its own fields left empty; null
+    // when the tests' part is missing.
+    const TSessionSummary* Of(const QByteArray& testsKey, bool complete, const QString& verdict)
+    {
+        const auto key = std::make_tuple(testsKey, complete, verdict);
+        auto found = FMade.find(key);
+        if (found == FMade.end()) {
+            const auto tests = FTests.find(testsKey);
+            std::optional<TSessionSummary> made;
+            if (tests != FTests.end())
+                made = SessionOfRecord(QJsonObject{{QStringLiteral("complete"), complete},
+                                                   {QStringLiteral("verdict"), verdict},
+                                                   {QStringLiteral("tests"), tests->second}},
+                                       QString());
+            found = FMade.emplace(key, std::move(made)).first;
+        }
+        return found->second ? &*found->second : nullptr;
+    }
+
+private:
+    std::map<QByteArray, QJsonArray> FTests;
+    std::map<std::tuple<QByteArray, bool, QString>, std::optional<TSessionSummary>> FMade;
+};
+
+} // namespace
 
 bool ReadStoredRecords(TStoreConnection& connection, const TStoreFilter& filter, TRecordSet& records,
                        TStoreFault& fault, QString& why)
 {
-    // The session's digest, what the summary reads of the record (a whole record is a hundred
-    // times larger); the exact text where the record held a NUL, which the summary shows as the
-    // folder's does.
-    const TPgResult result
-        = connection.Exec("SELECT coalesce(record_text, digest), source_file FROM board_session"
-                          " WHERE ($1::timestamptz IS NULL OR start_time >= $1::timestamptz)"
-                          " AND ($2::text IS NULL OR station_host = $2::text) ORDER BY start_time",
-                          {filter.Since.isValid() ? filter.Since.toUTC().toString(Qt::ISODateWithMs) : QString(),
-                           filter.Station.isEmpty() ? QString() : filter.Station});
-    if (!result.Ok()) {
-        fault = connection.FaultOf(result);
-        why = result.Message();
+    const std::vector<QString> parameters{filter.Since.isValid() ? filter.Since.toUTC().toString(Qt::ISODateWithMs)
+                                                                 : QString(),
+                                          filter.Station.isEmpty() ? QString() : filter.Station};
+    // Both reads see one state of the store.
+    if (Failed(connection, connection.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), fault, why))
         return false;
-    }
+    // The record's exact text where it held a NUL, which the summary shows as the folder's does.
+    const TPgResult result = connection.Exec(
+        "SELECT run_text, start_text, last_update_text, serial, board_host, model, complete, verdict, source_file,"
+        " tests_key, record_text FROM board_session"
+        " WHERE ($1::timestamptz IS NULL OR start_time >= $1::timestamptz)"
+        " AND ($2::text IS NULL OR station_host = $2::text)"
+        " ORDER BY start_time",
+        parameters);
+    if (Failed(connection, result, fault, why))
+        return false;
+    const TPgResult tests
+        = connection.Exec("SELECT key, tests FROM summary_tests WHERE key IN (SELECT tests_key FROM board_session"
+                          " WHERE ($1::timestamptz IS NULL OR start_time >= $1::timestamptz)"
+                          " AND ($2::text IS NULL OR station_host = $2::text))",
+                          parameters);
+    if (Failed(connection, tests, fault, why) || Failed(connection, connection.Exec("COMMIT"), fault, why))
+        return false;
+    std::map<QByteArray, QJsonArray> parts;
+    for (int row = 0; row < tests.Rows(); ++row)
+        parts[Bytes(tests, row, 0)] = QJsonDocument::fromJson(Bytes(tests, row, 1)).array();
+    TShared shared(std::move(parts));
+
     records = {};
-    // Parsed on every core: the rows are independent, and parsing is most of the summary's time.
     const int rows = result.Rows();
-    std::vector<std::optional<TSessionSummary>> sessions(static_cast<size_t>(rows));
+    // Each session's shared part first, on this thread; then its own fields on every core.
+    std::vector<const TSessionSummary*> made(size_t(rows), nullptr);
+    for (int row = 0; row < rows; ++row)
+        if (result.IsNull(row, ExactText))
+            made[size_t(row)] = shared.Of(Bytes(result, row, TestsKey), Bytes(result, row, Complete) == "t",
+                                          result.Text(row, Verdict));
+    std::vector<TSessionSummary> sessions(static_cast<size_t>(rows));
     std::vector<QString> warnings(static_cast<size_t>(rows));
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int row = next++; row < rows; row = next++) {
-            const QString file = result.Text(row, 1);
-            QJsonParseError error{};
-            const QJsonDocument document = QJsonDocument::fromJson(
-                QByteArray::fromRawData(PQgetvalue(result.Get(), row, 0), PQgetlength(result.Get(), row, 0)), &error);
-            if (document.isObject())
-                sessions[size_t(row)] = SessionOfRecord(document.object(), file);
-            else
-                warnings[size_t(row)] = QStringLiteral("%1 in the database: skipped, not JSON: %2")
-                                            .arg(EscapedText(file), error.errorString());
+            TSessionSummary& session = sessions[size_t(row)];
+            const QString file = Utf8(result, row, File);
+            if (!result.IsNull(row, ExactText)) {
+                QJsonParseError error{};
+                const QJsonDocument document = QJsonDocument::fromJson(Bytes(result, row, ExactText), &error);
+                if (document.isObject())
+                    session = SessionOfRecord(document.object(), file);
+                else
+                    warnings[size_t(row)] = QStringLiteral("%1 in the database: skipped, not JSON: %2")
+                                                .arg(EscapedText(file), error.errorString());
+                continue;
+            }
+            if (made[size_t(row)] == nullptr) {
+                warnings[size_t(row)]
+                    = QStringLiteral("%1 in the database: skipped, its tests are missing").arg(EscapedText(file));
+                continue;
+            }
+            // The fields the folder's summary copies from the record as they stand.
+            session = *made[size_t(row)];
+            session.File = file;
+            session.RunId = Utf8(result, row, RunId);
+            session.Start = Utf8(result, row, Start);
+            session.LastUpdate = Utf8(result, row, LastUpdate);
+            session.Serial = Utf8(result, row, Serial);
+            session.Host = Utf8(result, row, Host);
+            session.Model = Utf8(result, row, Model);
         }
     };
     std::vector<std::thread> workers;
@@ -54,18 +150,32 @@ bool ReadStoredRecords(TStoreConnection& connection, const TStoreFilter& filter,
     work();
     for (std::thread& worker : workers)
         worker.join();
-    records.Sessions.reserve(size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-        if (sessions[size_t(row)])
-            records.Sessions.push_back(std::move(*sessions[size_t(row)]));
-        else
-            records.Warnings << warnings[size_t(row)];
+    // The folder's order: by start, then serial, then file. The server's order by time is most
+    // often that already (a sort by text there cost more than here); the places are sorted, not
+    // the sessions themselves.
+    const auto before = [&sessions](size_t a, size_t b) {
+        const TSessionSummary& x = sessions[a];
+        const TSessionSummary& y = sessions[b];
+        return std::tie(x.Start, x.Serial, x.File) < std::tie(y.Start, y.Serial, y.File);
+    };
+    std::vector<size_t> order;
+    order.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row)
+        if (warnings[size_t(row)].isNull())
+            order.push_back(size_t(row));
+    const bool inOrder = std::is_sorted(order.begin(), order.end(), before);
+    if (!inOrder)
+        std::stable_sort(order.begin(), order.end(), before);
+    if (inOrder && order.size() == sessions.size()) {
+        records.Sessions = std::move(sessions);
+    } else {
+        records.Sessions.reserve(order.size());
+        for (const size_t row : order)
+            records.Sessions.push_back(std::move(sessions[row]));
     }
-    // The folder's order: by start, then serial, then file.
-    std::stable_sort(records.Sessions.begin(), records.Sessions.end(),
-                     [](const TSessionSummary& a, const TSessionSummary& b) {
-                         return std::tie(a.Start, a.Serial, a.File) < std::tie(b.Start, b.Serial, b.File);
-                     });
+    for (const QString& warning : warnings)
+        if (!warning.isNull())
+            records.Warnings << warning;
     fault = TStoreFault::None;
     return true;
 }

@@ -1,9 +1,11 @@
 // The store against a real server: the throw-away cluster of scripts/pg-cluster, a fresh database
 // for each test.
+#include "records/RecordReader.h"
 #include "records/RecordSummary.h"
 #include "store/StoreCommand.h"
 #include "store/StoreConnection.h"
-#include "testsupport/PgTestCluster.h"
+#include "store/StorePush.h"
+#include "testsupport/PgDatabaseTest.h"
 #include "testsupport/QStringPrinter.h"
 
 #include <QDir>
@@ -119,16 +121,13 @@ TRun Records(const QStringList& arguments)
     return run;
 }
 
-class Store : public ::testing::Test {
+class Store : public TPgDatabaseTest {
 protected:
     void SetUp() override
     {
-        const TPgTestCluster& cluster = TPgTestCluster::Shared();
-        ASSERT_TRUE(cluster.Ready()) << cluster.Why().toStdString();
-        QString why;
-        FDatabase = cluster.NewDatabase(why);
-        ASSERT_FALSE(FDatabase.isEmpty()) << why.toStdString();
-        FConninfo = cluster.Conninfo(FDatabase);
+        TPgDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(FFolder.isValid());
     }
 
@@ -139,6 +138,24 @@ protected:
     }
 
     TRun Push(const QString& dir) { return Records({QStringLiteral("push"), dir, QStringLiteral("--db"), FConninfo}); }
+
+    // The database as an earlier version of the program made it: that version's schema alone.
+    void MakeVersion(int version)
+    {
+        QString sql = QStringLiteral("SET ROLE korvex; CREATE TABLE korvex_schema (version integer PRIMARY KEY,"
+                                     " applied timestamptz NOT NULL DEFAULT now());");
+        const QDir dir(QStringLiteral(KORVEX_SOURCE_DIR "/store/sql"));
+        const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        ASSERT_GE(files.size(), version);
+        for (int i = 0; i < version; ++i) {
+            QFile file(dir.filePath(files[i]));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            sql += QString::fromUtf8(file.readAll())
+                + QStringLiteral("; INSERT INTO korvex_schema VALUES (%1);").arg(i + 1);
+        }
+        QString why;
+        ASSERT_TRUE(TPgTestCluster::Shared().Admin(FDatabase, sql, why)) << why.toStdString();
+    }
 
     // The first column of each row of sql, as text (null: "<null>").
     QStringList Query(const char* sql, const std::vector<QString>& parameters = {})
@@ -155,8 +172,6 @@ protected:
         return rows;
     }
 
-    QString FDatabase;
-    QString FConninfo;
     QTemporaryDir FFolder;
 };
 
@@ -171,33 +186,24 @@ TEST_F(Store, DbInitTwiceChangesNothingTheSecondTime)
 {
     const TRun first = Records({QStringLiteral("db-init"), FConninfo});
     ASSERT_EQ(first.Status, 0) << first.Errors.toStdString();
-    EXPECT_EQ(first.Errors, QStringLiteral("korvextest-records: schema version 2 created\n"));
+    EXPECT_EQ(first.Errors, QStringLiteral("korvextest-records: schema version 3 created\n"));
     const QStringList tables
         = Query("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'");
     const TRun second = Records({QStringLiteral("db-init"), FConninfo});
     EXPECT_EQ(second.Status, 0);
-    EXPECT_EQ(second.Errors, QStringLiteral("korvextest-records: schema version 2 already there, nothing changed\n"));
+    EXPECT_EQ(second.Errors, QStringLiteral("korvextest-records: schema version 3 already there, nothing changed\n"));
     EXPECT_EQ(Query("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'"),
               tables);
-    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("3")});
 }
 
 // A database made by the first version: db-init brings it up, and records go in by the new way.
 TEST_F(Store, DbInitBringsTheFirstVersionUp)
 {
-    QFile first(QStringLiteral(KORVEX_SOURCE_DIR "/store/sql/001-initial.sql"));
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    QString why;
-    ASSERT_TRUE(TPgTestCluster::Shared().Admin(
-        FDatabase,
-        QStringLiteral("SET ROLE korvex; CREATE TABLE korvex_schema (version integer PRIMARY KEY,"
-                       " applied timestamptz NOT NULL DEFAULT now()); %1; INSERT INTO korvex_schema VALUES (1);")
-            .arg(QString::fromUtf8(first.readAll())),
-        why))
-        << why.toStdString();
+    MakeVersion(1);
     const TRun init = Records({QStringLiteral("db-init"), FConninfo});
     ASSERT_EQ(init.Status, 0) << init.Errors.toStdString();
-    EXPECT_EQ(init.Errors, QStringLiteral("korvextest-records: schema version 1 brought up to 2\n"));
+    EXPECT_EQ(init.Errors, QStringLiteral("korvextest-records: schema version 1 brought up to 3\n"));
     WriteRecords(FFolder.path(), ThreeBoards);
     const TRun push = Push(FFolder.path());
     EXPECT_EQ(push.Status, 0) << push.Errors.toStdString();
@@ -414,12 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"NoSchema", "schema",
                    "the database holds no KorvexTest schema (korvextest-records db-init makes it)",
                    [](StoreFaults& t) { return t.Conninfo(); }},
-        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 3, this program version 2",
+        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 4, this program version 3",
                    [](StoreFaults& t) {
                        t.InitSchema();
                        QString why;
                        EXPECT_TRUE(TPgTestCluster::Shared().Admin(
-                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (3);"), why))
+                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (4);"), why))
                            << why.toStdString();
                        return t.Conninfo();
                    }},
@@ -463,7 +469,7 @@ TEST_F(Store, HostileTextIsStoredAsText)
         Query("SELECT DISTINCT lines[1] FROM test_attempt JOIN board_session s USING (run_id) WHERE s.start_time = "
               "'2026-12-17T11:00:00Z'"),
         QStringList{QString(line).replace(QChar(0), fffd)});
-    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("3")});
     // The summary of the store shows what the folder's shows, the NUL among it.
     EXPECT_EQ(Records({QStringLiteral("--db"), FConninfo}).Output, Records({FFolder.path()}).Output);
 }
@@ -479,14 +485,14 @@ void PrintTo(const TAgreeCase& c, std::ostream* os)
     *os << c.Name;
 }
 
-class StoreAgrees : public Store, public ::testing::WithParamInterface<TAgreeCase> { };
+class StoreAgrees : public Store, public ::testing::WithParamInterface<TAgreeCase> {
+protected:
+    // The summary and both tables from the store, each as the folder's.
+    void ExpectTheFoldersSummary();
+};
 
-TEST_P(StoreAgrees, WithTheFolder)
+void StoreAgrees::ExpectTheFoldersSummary()
 {
-    Init();
-    WriteRecords(FFolder.path(), GetParam().Records);
-    const TRun push = Push(FFolder.path());
-    ASSERT_EQ(push.Status, 0) << push.Errors.toStdString();
     for (const QStringList& options : {QStringList{}, QStringList{QStringLiteral("--csv")},
                                        QStringList{QStringLiteral("--csv"), QStringLiteral("--yield")}}) {
         const TRun folder = Records(QStringList{FFolder.path()} + options);
@@ -495,6 +501,38 @@ TEST_P(StoreAgrees, WithTheFolder)
         EXPECT_EQ(store.Errors, QString());
         EXPECT_FALSE(folder.Output.isEmpty());
         EXPECT_EQ(store.Output, folder.Output) << options.join(u' ').toStdString();
+    }
+}
+
+TEST_P(StoreAgrees, WithTheFolder)
+{
+    Init();
+    WriteRecords(FFolder.path(), GetParam().Records);
+    const TRun push = Push(FFolder.path());
+    ASSERT_EQ(push.Status, 0) << push.Errors.toStdString();
+    ExpectTheFoldersSummary();
+}
+
+// Sessions an earlier version stored, then db-init bringing that store up: the rows already there
+// read as the folder's.
+TEST_P(StoreAgrees, WithTheFolderAfterAnUpgrade)
+{
+    WriteRecords(FFolder.path(), GetParam().Records);
+    // Each earlier version's function that put a record.
+    for (const auto& [version, put] : {std::pair{1, "SELECT korvex_put_record($1::jsonb, $2, $3)"},
+                                       std::pair{2, "SELECT korvex_put_session($1::jsonb, $2, $3)"}}) {
+        SCOPED_TRACE(version);
+        UseNewDatabase();
+        ASSERT_FALSE(HasFatalFailure());
+        MakeVersion(version);
+        QStringList warnings;
+        ForEachRecordFile(FFolder.path(), warnings, [this, put = put](const TRecordFile& file) {
+            const TPreparedRecord record = PrepareRecord(file.Record, file.Shown);
+            EXPECT_EQ(Query(put, {record.Stored, record.Exact, record.File}).size(), 1);
+        });
+        EXPECT_EQ(warnings, QStringList());
+        Init();
+        ExpectTheFoldersSummary();
     }
 }
 
@@ -566,7 +604,61 @@ INSTANTIATE_TEST_SUITE_P(
                                    QStringLiteral("s"),
                                    QStringLiteral("sim-64"),
                                    QStringLiteral("bench-7"),
-                                   {Pass, Fail}}}}),
+                                   {Pass, Fail}}}},
+                      // The later state's file read first this time.
+                      TAgreeCase{"RenamedSessionLaterFileFirst",
+                                 {{.File = QStringLiteral("a-SN7.json"),
+                                   .Start = QStringLiteral("2026-12-17T10:00:00.000Z"),
+                                   .Serial = QStringLiteral("SN7"),
+                                   .LastUpdate = QStringLiteral("2026-12-17T10:09:00.000Z"),
+                                   .RunId = QStringLiteral("s")},
+                                  {.File = QStringLiteral("z-host.json"),
+                                   .Start = QStringLiteral("2026-12-17T10:00:00.000Z"),
+                                   .Serial = {},
+                                   .Verdict = QStringLiteral("INCOMPLETE"),
+                                   .LastUpdate = QStringLiteral("2026-12-17T10:01:00.000Z"),
+                                   .RunId = QStringLiteral("s"),
+                                   .Attempts = {Fail, {}},
+                                   .Complete = false}}},
+                      // A session ended before any test, and one whose tests never ran.
+                      TAgreeCase{"NoTests",
+                                 {{.File = QStringLiteral("a.json"),
+                                   .Start = QStringLiteral("2026-12-17T10:00:00.000Z"),
+                                   .Serial = QStringLiteral("SN1"),
+                                   .Verdict = QStringLiteral("FAIL"),
+                                   .Attempts = {}},
+                                  {.File = QStringLiteral("b.json"),
+                                   .Start = QStringLiteral("2026-12-17T11:00:00.000Z"),
+                                   .Serial = QStringLiteral("SN2"),
+                                   .Attempts = {{}, {}, {}}}}},
+                      // A test retested until it passed and once more; one not applicable; one
+                      // cut short and run again.
+                      TAgreeCase{
+                          "RetestedTest",
+                          {{.File = QStringLiteral("a.json"),
+                            .Start = QStringLiteral("2026-12-17T10:00:00.000Z"),
+                            .Serial = QStringLiteral("SN1"),
+                            .Verdict = QStringLiteral("FAIL"),
+                            .Attempts = {{QStringLiteral("FAIL"), QStringLiteral("PASS"), QStringLiteral("FAIL")},
+                                         {QStringLiteral("NOT_APPLICABLE")},
+                                         {QStringLiteral("INTERRUPTED"), QStringLiteral("PASS")}}},
+                           {.File = QStringLiteral("b.json"),
+                            .Start = QStringLiteral("2026-12-17T11:00:00.000Z"),
+                            .Serial = QStringLiteral("SN1"),
+                            .Attempts = {{QStringLiteral("FAIL"), QStringLiteral("PASS")}, Pass, Pass}}}},
+                      // Text from a scanner and a network: quotes, SQL, escapes, control
+                      // characters and a NUL in the serial, the host and the station.
+                      TAgreeCase{"HostileText",
+                                 {{.File = QStringLiteral("a.json"),
+                                   .Start = QStringLiteral("2026-12-17T10:00:00.000Z"),
+                                   .Serial = QStringLiteral("SN'); DROP TABLE board_session; -- \\' \"x\" $$ $1 %s"),
+                                   .Host = QStringLiteral("host\t'\\\"; --"),
+                                   .Station = QStringLiteral("bench'); DELETE FROM korvex_schema; --")},
+                                  {.File = QStringLiteral("b.json"),
+                                   .Start = QStringLiteral("2026-12-17T11:00:00.000Z"),
+                                   .Serial = QStringLiteral("SN") + QChar(0) + QStringLiteral("9\x1b[2J\n,=1+1"),
+                                   .Verdict = QStringLiteral("FAIL"),
+                                   .Host = QStringLiteral("{\"serial\": 1}|\u00e9\u4e2d")}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --station and --since: the store's summary of what a folder of those sessions alone sums up to.
