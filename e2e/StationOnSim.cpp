@@ -52,25 +52,21 @@ StationOnSim::~StationOnSim()
         Windows.BlurbForm->hide();
 }
 
-QComboBox* StationOnSim::HostCombo() const
-{
-    return Controls(*Form).HostCombo;
-}
-
 testing::AssertionResult StationOnSim::Connect(const QString& host, bool halvecor)
 {
-    if (!PumpUntil([this] { return HostCombo()->count() >= 4; }, 20s))
-        return testing::AssertionFailure() << "the scan listed " << HostCombo()->count() << " hosts";
-    const int listed = HostCombo()->findText(host);
-    if (listed >= 0) {
-        HostCombo()->setCurrentIndex(listed);
-    } else {
-        HostCombo()->lineEdit()->selectAll();
-        TypeKeys(HostCombo()->lineEdit(), host);
-    }
-    if (HostCombo()->currentText() != host)
-        return testing::AssertionFailure() << "the Device box reads " << HostCombo()->currentText().toStdString();
     const TMainControls ui = Controls(*Form);
+    QComboBox* const hosts = ui.HostCombo;
+    if (!PumpUntil([hosts] { return hosts->count() >= 4; }, 20s))
+        return testing::AssertionFailure() << "the scan listed " << hosts->count() << " hosts";
+    const int listed = hosts->findText(host);
+    if (listed >= 0) {
+        hosts->setCurrentIndex(listed);
+    } else {
+        hosts->lineEdit()->selectAll();
+        TypeKeys(hosts->lineEdit(), host);
+    }
+    if (hosts->currentText() != host)
+        return testing::AssertionFailure() << "the Device box reads " << hosts->currentText().toStdString();
     if (ui.HalvecorCheck->isChecked() != halvecor)
         ui.HalvecorCheck->click();
     ui.ConnectButton->click();

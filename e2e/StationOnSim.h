@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <memory>
 
-class QComboBox;
 class TMainForm;
 
 // A bound on one Test All, far above what a run takes even under the sanitizers; a run that
@@ -44,8 +43,6 @@ class StationOnSim {
 public:
     StationOnSim();
     ~StationOnSim();
-
-    QComboBox* HostCombo() const;
 
     // Picks the host from the scan's list when it is there, else types it, and connects.
     testing::AssertionResult Connect(const QString& host, bool halvecor);
