@@ -1,8 +1,8 @@
 // korvextest-records DIR [--csv [--yield]]: the test engineer's view of a results folder; its
 // measurements and report subcommands read every figure.
-#include "RecordSummary.h"
-#include "ReportCommand.h"
-#include "store/StoreCommand.h"
+#include "StoreCommand.h"
+#include "records/RecordSummary.h"
+#include "records/ReportCommand.h"
 
 #include <QCoreApplication>
 #include <QFile>
