@@ -99,11 +99,13 @@ protected:
         KeepResultsRecord(Station.Windows, Dir, Library);
     }
 
-    // Test All on the board, then Disconnect: the screen as it stood at the end of the run.
+    // Test All on the board, then Disconnect: the screen as it stood at the end of the run, which
+    // the session holds as shown; no prompt is left open and Disconnect clears the panels.
     struct TShown {
         QStringList States;
         std::vector<QStringList> Logs;
         QString Overall;
+        QString Title;
     };
     TShown TestAllAndDisconnect(const QString& host)
     {
@@ -116,7 +118,9 @@ protected:
             shown.Logs.push_back(Station.Log(i));
         }
         shown.Overall = Controls(*Station.Form).MasterResultLabel->text();
-        Controls(*Station.Form).DisconnectButton->click();
+        shown.Title = Station.Form->windowTitle();
+        Station.ExpectRecordedAsShown(host);
+        Station.ExpectQuietAndDisconnects();
         return shown;
     }
 
@@ -194,6 +198,9 @@ TEST_P(TestAllRecord, HoldsEveryTestAsTheScreenShowedItWithItsMeasurements)
     const QString host = QString::fromLatin1(c.Host);
     const TShown shown = TestAllAndDisconnect(host);
     EXPECT_EQ(shown.Overall, QLatin1String(c.Verdict));
+    // The barcode test set the caption from what it wrote into the board.
+    EXPECT_EQ(shown.Title,
+              QStringLiteral("Korvex-O* Test - %1 SN %2").arg(QLatin1String(ProfileOf(host).Model), Serial));
     EXPECT_EQ(Station.Windows.Record->Problem(), QString());
 
     QJsonObject record;

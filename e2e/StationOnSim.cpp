@@ -28,11 +28,8 @@ const TProfile& ProfileOf(const QString& host)
 
 TOutcome OutcomeShown(const QString& state, const QStringList& lines)
 {
-    if (state == u"FAIL")
-        return TOutcome::Fail;
-    if (state != u"PASS")
-        return TOutcome::Interrupted;
-    return lines == QStringList{QStringLiteral("This test does not apply.")} ? TOutcome::NotApplicable : TOutcome::Pass;
+    const TTestState shown = state == u"PASS" ? tsPass : state == u"FAIL" ? tsFail : tsTesting;
+    return OutcomeShown(shown, lines);
 }
 
 TStationOperator::TBench BenchFor(const QString& host, const std::array<int, DacCount>& ranges)
@@ -101,22 +98,19 @@ QString StationOnSim::State(size_t entry) const
 
 void StationOnSim::ExpectRecordedAsShown(const QString& host) const
 {
+    ExpectTestAllRecorded(Form->Station()->Run(), host);
     const TBoardSession& session = Form->Station()->Run().Session();
-    EXPECT_TRUE(session.Open);
-    EXPECT_EQ(session.Host, host);
     ASSERT_EQ(session.Attempts.size(), size_t(EntryCount));
     for (size_t i = 0; i < EntryCount; ++i) {
         SCOPED_TRACE(Form->Panel(i).TitleLabel->text().toStdString());
-        ASSERT_EQ(session.Attempts[i].size(), 1u);
+        ASSERT_FALSE(session.Attempts[i].empty());
         const TAttempt& attempt = session.Attempts[i].front();
-        EXPECT_EQ(attempt.StartedBy, TStartedBy::TestAll);
-        EXPECT_TRUE(attempt.End.isValid());
         EXPECT_EQ(Form->Panel(i).ResultMemo->toPlainText(), attempt.Lines.join(u'\n'))
             << "the memo paints what the attempt holds";
         EXPECT_EQ(OutcomeName(attempt.Outcome), OutcomeName(OutcomeShown(State(i), Log(i))))
             << "shown " << State(i).toStdString();
     }
-    ASSERT_EQ(session.TestAllRuns.size(), 1u);
+    ASSERT_FALSE(session.TestAllRuns.empty());
     EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), Controls(*Form).MasterResultLabel->text());
 }
 

@@ -6,6 +6,7 @@
 #include "station/RunModel.h"
 #include "testsupport/SimProfiles.h"
 #include "testsupport/StationOperator.h"
+#include "testsupport/TestAllChecks.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,8 +36,7 @@ const TProfile& ProfileOf(const QString& host);
 // What the operator at the bench knows of the board on `host`: its barcode and its DACs' ranges.
 TStationOperator::TBench BenchFor(const QString& host, const std::array<int, DacCount>& ranges = {3, 3, 3, 3});
 
-// The outcome an ended attempt's record gives for what its panel showed: PASS with the one line
-// "This test does not apply." did not apply; a state neither PASS nor FAIL never ended.
+// The outcome an ended attempt's record gives for what its panel's result label showed.
 TOutcome OutcomeShown(const QString& state, const QStringList& lines);
 
 class StationOnSim {
@@ -56,7 +56,7 @@ public:
     QString State(size_t entry) const;
 
     // The session holds the Test All just run as the screen shows it: one attempt of each test,
-    // started by Test All, with the panel's result and log, and the run's overall result.
+    // started by Test All, with the panel's result label and memo, and the master label's result.
     void ExpectRecordedAsShown(const QString& host) const;
 
     // The run left no prompt open, and the window still answers: Disconnect clears it.

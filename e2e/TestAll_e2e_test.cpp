@@ -1,21 +1,24 @@
-// Test All as a technician runs it: the station's real windows on the simulated board library,
-// loaded as the station loads it; the scan lists the hosts, the operator picks or types one,
-// connects and presses Test All, and a scripted operator answers every prompt on screen.
-#include "StationOnSim.h"
-
-#include "app/MainUnit.h"
+// Test All as the window runs it, on the station's run without the window: the simulated board
+// library loaded as the station loads it, the operator at the bench answering from a script, and
+// what the panels, the operator, Test All's overall state and the session tell at the end. What
+// only the window shows of a Test All (the master label, the title) is checked in
+// Record_e2e_test.cpp.
 #include "app/PanelTable.h"
 #include "procedures/dac/DacRanges.h"
+#include "station/NumberFormats.h"
 #include "station/RangeText.h"
-#include "testsupport/GuiTestHelpers.h"
+#include "station/StationRun.h"
+#include "testsupport/QStringPrinter.h"
+#include "testsupport/ScriptedOperator.h"
+#include "testsupport/SimBoardFixture.h"
+#include "testsupport/SimProfiles.h"
 #include "testsupport/SimTestLines.h"
-
-#include <QLabel>
-#include <QPushButton>
+#include "testsupport/TestAllChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,8 +68,11 @@ testing::AssertionResult LogIs(const QStringList& lines, const TLog& log)
 
 const TLog NotApplicable = {{QStringLiteral("This test does not apply.")}};
 
+// The serial number on the board's barcode.
+const QString Serial = QStringLiteral("E2E0042");
+
 // The log a good board writes in each panel.
-TLog GoodLog(size_t entry, const TProfile& profile, bool halvecor)
+TLog GoodLog(size_t entry, const TSimProfile& profile, bool halvecor)
 {
     switch (entry) {
     case Barcode:
@@ -113,21 +119,98 @@ TLog GoodLog(size_t entry, const TProfile& profile, bool halvecor)
     }
 }
 
-// The prompts of a good run, as the operator notes them: the panel that asked, the window, its
+// The prompts of a good run, as the operator notes them: the panel that asked, what it was, its
 // caption.
-QStringList GoodPrompts(const TProfile& profile, bool halvecor)
+QStringList GoodPrompts(const TSimProfile& profile, bool halvecor)
 {
-    QStringList prompts
-        = {"0: BarcodeForm: Device Barcode", "1: InformBox: No Test Jig", "2: InformBox: Test Jig Needed",
-           "4: InformBox: A/D Jig Needed",   "5: InformBox: +10V",        "6: InformBox: 10V Switch"};
+    QStringList prompts = {"0: barcode scan",
+                           "1: information box: No Test Jig",
+                           "2: information box: Test Jig Needed",
+                           "4: information box: A/D Jig Needed",
+                           "5: information box: +10V",
+                           "6: information box: 10V Switch"};
     if (profile.HasDacs && !halvecor)
-        prompts << "9: RangeForm: DAC Range(s)";
+        prompts << "9: DAC ranges";
     if (profile.HasDacs)
-        prompts << "10: AskBox: Scope Check";
+        prompts << "10: question: Scope Check";
     return prompts;
 }
 
-// The station as the program starts it, on the simulated library.
+const char* StateName(TTestState state)
+{
+    switch (state) {
+    case tsTesting:
+        return "testing";
+    case tsPass:
+        return "PASS";
+    case tsFail:
+        return "FAIL";
+    default:
+        return "untested";
+    }
+}
+
+// The station's run with the operator at the bench, as the window holds it: connected to a host,
+// Test All run to its end, and what it told on the way.
+class StationRunOnSim : public testing::Test {
+protected:
+    static void SetUpTestSuite() { DecimalSeparator = QLatin1Char('.'); }
+
+    StationRunOnSim()
+    {
+        Station.SetOperator(&Op);
+        Op.Run = &Station.Run();
+        QObject::connect(&Station.Run(), &TRunModel::StateChanged, &Station,
+                         [this] { MostTestsAtOnce = std::max(MostTestsAtOnce, Station.Run().TestingCount()); });
+        QObject::connect(&Station, &TStationRun::OverallShown, &Station,
+                         [this](TTestState state) { Overall.push_back(StateName(state)); });
+    }
+
+    ~StationRunOnSim() override
+    {
+        if (Station.Connected())
+            Station.Disconnect();
+    }
+
+    // Connects to the board on host, with the customer option as given, and runs Test All; the
+    // operator knows the board's barcode and answers every prompt.
+    testing::AssertionResult TestAll(const QString& host, bool halvecor)
+    {
+        const TSimProfile* profile = SimProfileOf(host);
+        if (!profile)
+            return testing::AssertionFailure() << "no profile for " << host.toStdString();
+        Op.Model = profile->Model;
+        Op.Serial = Serial.toLatin1();
+        Op.Halvecor = halvecor;
+        if (!Station.Connect(host.toLatin1()))
+            return testing::AssertionFailure() << "not connected to " << host.toStdString();
+        Station.TestAll();
+        return testing::AssertionSuccess();
+    }
+
+    QString State(size_t entry) const { return QLatin1String(StateName(Station.Run().State(entry))); }
+    QStringList Log(size_t entry) const { return Station.Run().Lines(entry); }
+
+    // Test All has ended, and the run answers: Disconnect clears every panel.
+    void ExpectIdleAndDisconnects()
+    {
+        EXPECT_FALSE(Station.TestRunning());
+        Station.Disconnect();
+        EXPECT_FALSE(Station.Connected());
+        for (size_t i = 0; i < EntryCount; ++i) {
+            EXPECT_TRUE(Log(i).isEmpty()) << "entry " << i;
+            EXPECT_EQ(Station.Run().State(i), tsUntested) << "entry " << i;
+        }
+    }
+
+    TScriptedOperator Op;
+    TStationRun Station{TSimBoardFixture::Drv(), PanelPlan()};
+    // The most panels testing at one moment: more than one is a nested run.
+    int MostTestsAtOnce = 0;
+    // Test All's overall state, each time the run set it.
+    std::vector<std::string> Overall;
+};
+
 // ---- Good boards ----
 
 struct TGoodCase {
@@ -145,34 +228,38 @@ const TGoodCase GoodBoards[] = {
     {"PulldownHalvecor", "sim-64/pulldown/dac-range:0-5", true},
 };
 
-class GoodBoard : public TestAllOnSim, public testing::WithParamInterface<TGoodCase> { };
+void PrintTo(const TGoodCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class GoodBoard : public StationRunOnSim, public testing::WithParamInterface<TGoodCase> { };
 
 TEST_P(GoodBoard, EveryTestPassesWithTheLinesOfAGoodRun)
 {
     const TGoodCase& c = GetParam();
     const QString host = QString::fromLatin1(c.Host);
-    const TProfile& profile = ProfileOf(host);
-    StationOnSim station;
-    ASSERT_TRUE(station.Connect(host, c.Halvecor));
+    ASSERT_TRUE(TestAll(host, c.Halvecor));
+    const TSimProfile& profile = *SimProfileOf(host);
 
-    const auto op = station.TestAll(BenchFor(host));
-    ASSERT_FALSE(op->TimedOut) << "Test All did not end";
-    EXPECT_EQ(op->MostTestsAtOnce, 1);
-    EXPECT_EQ(op->Prompts, GoodPrompts(profile, c.Halvecor));
+    EXPECT_EQ(MostTestsAtOnce, 1);
+    EXPECT_EQ(Op.Prompts, GoodPrompts(profile, c.Halvecor));
     for (size_t i = 0; i < EntryCount; ++i) {
-        SCOPED_TRACE(station.Form->Panel(i).TitleLabel->text().toStdString());
-        EXPECT_EQ(station.State(i), QStringLiteral("PASS"));
-        EXPECT_TRUE(LogIs(station.Log(i), GoodLog(i, profile, c.Halvecor)));
+        SCOPED_TRACE(PanelDesigns[i].Title);
+        EXPECT_EQ(State(i), QStringLiteral("PASS"));
+        EXPECT_TRUE(LogIs(Log(i), GoodLog(i, profile, c.Halvecor)));
     }
-    EXPECT_EQ(Controls(*station.Form).MasterResultLabel->text(), QStringLiteral("PASS"));
-    station.ExpectRecordedAsShown(host);
-    EXPECT_EQ(station.Form->Station()->Run().Session().Model, QLatin1String(profile.Model));
-    EXPECT_EQ(station.Form->Station()->Run().Session().Serial, Serial);
-    EXPECT_EQ(station.Form->windowTitle(),
-              QStringLiteral("Korvex-O* Test - %1 SN %2").arg(QLatin1String(profile.Model), Serial));
-    station.ExpectQuietAndDisconnects();
+    EXPECT_EQ(Overall, (std::vector<std::string>{"testing", "PASS"}));
+    ExpectTestAllRecorded(Station.Run(), host);
+    const TBoardSession& session = Station.Run().Session();
+    ASSERT_FALSE(session.TestAllRuns.empty());
+    EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), QStringLiteral("PASS"));
+    EXPECT_EQ(session.Model, QLatin1String(profile.Model));
+    EXPECT_EQ(session.Serial, Serial);
+    EXPECT_EQ(Op.Caption, QStringLiteral("Korvex-O* Test - %1 SN %2").arg(QLatin1String(profile.Model), Serial));
+    ExpectIdleAndDisconnects();
     // The board left with every test passed or not applicable.
-    EXPECT_EQ(station.Form->Station()->Run().Session().Verdict(), QStringLiteral("PASS"));
+    EXPECT_EQ(session.Verdict(), QStringLiteral("PASS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GoodBoard, testing::ValuesIn(GoodBoards),
@@ -268,35 +355,40 @@ const TFaultCase Faults[] = {
       {DACalibrate, {"Error 5 from ADC_Reset.", "D/A Calibrate: Failed"}}}},
 };
 
-class FaultyBoard : public TestAllOnSim, public testing::WithParamInterface<TFaultCase> { };
+void PrintTo(const TFaultCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class FaultyBoard : public StationRunOnSim, public testing::WithParamInterface<TFaultCase> { };
 
 TEST_P(FaultyBoard, TheTestsTheFaultReachesFailAndTheRestPass)
 {
     const TFaultCase& c = GetParam();
     const QString host = QString::fromLatin1(c.Host);
-    const TProfile& profile = ProfileOf(host);
-    StationOnSim station;
-    ASSERT_TRUE(station.Connect(host, false));
+    ASSERT_TRUE(TestAll(host, false));
+    const TSimProfile& profile = *SimProfileOf(host);
 
-    const auto op = station.TestAll(BenchFor(host));
-    ASSERT_FALSE(op->TimedOut) << "Test All did not end";
-    EXPECT_EQ(op->MostTestsAtOnce, 1);
+    EXPECT_EQ(MostTestsAtOnce, 1);
     for (size_t i = 0; i < EntryCount; ++i) {
-        SCOPED_TRACE(station.Form->Panel(i).TitleLabel->text().toStdString());
+        SCOPED_TRACE(PanelDesigns[i].Title);
         const auto failing
             = std::find_if(c.Failing.begin(), c.Failing.end(), [i](const TFailing& f) { return f.Entry == i; });
         if (failing != c.Failing.end()) {
-            EXPECT_EQ(station.State(i), QStringLiteral("FAIL"));
-            EXPECT_TRUE(LogHolds(station.Log(i), failing->Lines));
+            EXPECT_EQ(State(i), QStringLiteral("FAIL"));
+            EXPECT_TRUE(LogHolds(Log(i), failing->Lines));
         } else {
-            EXPECT_EQ(station.State(i), QStringLiteral("PASS"));
-            EXPECT_TRUE(LogIs(station.Log(i), GoodLog(i, profile, false)));
+            EXPECT_EQ(State(i), QStringLiteral("PASS"));
+            EXPECT_TRUE(LogIs(Log(i), GoodLog(i, profile, false)));
         }
     }
-    EXPECT_EQ(Controls(*station.Form).MasterResultLabel->text(), QStringLiteral("FAIL"));
-    station.ExpectRecordedAsShown(host);
-    station.ExpectQuietAndDisconnects();
-    EXPECT_EQ(station.Form->Station()->Run().Session().Verdict(), QStringLiteral("FAIL"));
+    EXPECT_EQ(Overall, (std::vector<std::string>{"testing", "FAIL"}));
+    ExpectTestAllRecorded(Station.Run(), host);
+    const TBoardSession& session = Station.Run().Session();
+    ASSERT_FALSE(session.TestAllRuns.empty());
+    EXPECT_EQ(OutcomeName(session.TestAllRuns.front().Overall), QStringLiteral("FAIL"));
+    ExpectIdleAndDisconnects();
+    EXPECT_EQ(session.Verdict(), QStringLiteral("FAIL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultyBoard, testing::ValuesIn(Faults),

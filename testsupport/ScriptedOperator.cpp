@@ -1,6 +1,7 @@
 #include "ScriptedOperator.h"
 
 #include "identity/IdentityProgramming.h"
+#include "station/RunModel.h"
 
 namespace {
 
@@ -18,14 +19,21 @@ private:
 
 } // namespace
 
-void TScriptedOperator::Inform(const QString&, const QString&)
+void TScriptedOperator::Note(const QString& prompt)
 {
-    ++Informs;
+    Prompts << QStringLiteral("%1: %2").arg(Run ? Run->TestingPanel() : -1).arg(prompt);
 }
 
-std::unique_ptr<TPendingQuestion> TScriptedOperator::AskYesNoLater(const QString&, const QString&)
+void TScriptedOperator::Inform(const QString&, const QString& caption)
+{
+    ++Informs;
+    Note(QStringLiteral("information box: ") + caption);
+}
+
+std::unique_ptr<TPendingQuestion> TScriptedOperator::AskYesNoLater(const QString&, const QString& title)
 {
     ++Questions;
+    Note(QStringLiteral("question: ") + title);
     if (OnAsked)
         OnAsked();
     return std::make_unique<TScriptedQuestion>(ScopeAnswer, LeaveQuestionsOpen);
@@ -33,6 +41,7 @@ std::unique_ptr<TPendingQuestion> TScriptedOperator::AskYesNoLater(const QString
 
 bool TScriptedOperator::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
 {
+    Note(QStringLiteral("DAC ranges"));
     rangeIndexes = DacRanges;
     return true;
 }
@@ -40,7 +49,8 @@ bool TScriptedOperator::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
 TBarcodeScan TScriptedOperator::ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv)
 {
     ++Scans;
-    // As the dialog does with a finished scan.
+    Note(QStringLiteral("barcode scan"));
+    // As the dialog does with a finished scan: it closes with OK only once the identity is written.
     const std::optional<QString> failure = ProgramIdentity(drv, handle, Model, Serial);
-    return {true, Model, Serial, failure.value_or(QString()), !failure};
+    return {!failure, Model, Serial, failure.value_or(QString()), !failure};
 }

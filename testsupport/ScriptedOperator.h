@@ -6,9 +6,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+
+class TRunModel;
 
 class TScriptedOperator : public TOperator {
 public:
@@ -23,12 +26,16 @@ public:
     QByteArray Serial = "A1045720815C";
     // Called as each yes/no question is asked.
     std::function<void()> OnAsked;
+    // The run whose testing panel each prompt is noted with; none: the panel is noted as -1.
+    const TRunModel* Run = nullptr;
 
     // What the operator was asked, and the caption last given.
     int Questions = 0;
     int Informs = 0;
     int Scans = 0;
     QString Caption;
+    // Every prompt in order, as the operator notes it: "panel: what it was[: its caption]".
+    QStringList Prompts;
 
     bool HalvecorChecked() const override { return Halvecor; }
     void Inform(const QString& text, const QString& caption) override;
@@ -36,4 +43,7 @@ public:
     bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
     TBarcodeScan ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
+
+private:
+    void Note(const QString& prompt);
 };
