@@ -1,9 +1,9 @@
 // The Barcode test's programming and the read-back diagnostic end to end on the simulated board.
 #include "identity/BarcodeTest.h"
-#include "identity/IdentityProgramming.h"
 #include "identity/IdentityReadBack.h"
 
 #include "station/NumberFormats.h"
+#include "station/RunBinding.h"
 #include "testsupport/ScriptedContext.h"
 #include "testsupport/SimBoardFixture.h"
 
@@ -42,16 +42,6 @@ TStoredIdentity Stored(const TSimBoardFixture& sim)
     return stored;
 }
 
-// The operator scans and the dialog's Enter programs the board, as the barcode dialog does.
-void ScanAs(TScriptedContext& ctx, const TSimBoardFixture& sim, const QByteArray& model, const QByteArray& serial)
-{
-    ctx.OnScanBarcode = [&sim, model, serial](KorvexHandle handle) {
-        EXPECT_EQ(handle, sim.Board.DeviceHandle);
-        const std::optional<QString> failure = ProgramIdentity(TSimBoardFixture::Drv(), handle, model, serial);
-        return TBarcodeScan{!failure, model, serial, failure.value_or(QString()), !failure};
-    };
-}
-
 struct TProfileScan {
     const char* Host;
     const char* Model;
@@ -69,7 +59,8 @@ TEST_P(IdentityOnSim, ScanWritesTheIdentityAndTheDiagnosticReadsItsOwnBack)
     TSimBoardFixture sim(QString::fromLatin1(p.Host));
     ASSERT_TRUE(sim.Connected());
     TScriptedContext ctx;
-    ScanAs(ctx, sim, p.Model, "A1045720815C");
+    // The operator scans and the dialog's Enter programs the board.
+    ctx.ScannedBarcode = {{p.Model, "A1045720815C"}};
     BarcodeTest(ctx, sim.Board);
     EXPECT_EQ(ctx.Lines(),
               (QStringList{"Barcode: Passed", QStringLiteral("Scan: \"%1\" SN:\"A1045720815C\"").arg(p.Model)}));
@@ -138,7 +129,7 @@ TEST(IdentityOnSimFaults, ScansTheBoardCannotTakeFailWithTheirLines)
         TSimBoardFixture sim(QString::fromLatin1(c.Host));
         ASSERT_TRUE(sim.Connected());
         TScriptedContext ctx;
-        ScanAs(ctx, sim, c.Model, "SN-7");
+        ctx.ScannedBarcode = {{c.Model, "SN-7"}};
         BarcodeTest(ctx, sim.Board);
         EXPECT_EQ(ctx.Lines(), c.Lines);
         EXPECT_EQ(ctx.State(), tsFail);
@@ -147,6 +138,31 @@ TEST(IdentityOnSimFaults, ScansTheBoardCannotTakeFailWithTheirLines)
         EXPECT_EQ(stored.Model, c.Stored.Model);
         EXPECT_EQ(stored.Serial, c.Stored.Serial);
     }
+}
+
+// The board was disconnected while the operator scanned: the test's binding is cut, and the
+// dialog's write through it is refused before it reaches the board, which keeps what it held.
+TEST(IdentityOnSimFaults, ScanAfterTheBoardLeftWritesNothing)
+{
+    DecimalSeparator = QLatin1Char('.');
+    TSimBoardFixture sim(QStringLiteral("sim-64"));
+    ASSERT_TRUE(sim.Connected());
+    const TStoredIdentity before = Stored(sim);
+    TRunBinding binding(TSimBoardFixture::Drv());
+    const TBoard board(binding.Drv(), sim.Board);
+    TScriptedContext ctx;
+    ctx.ScannedBarcode = {{"Korvex-O16-64A-2", "SN-7"}};
+    binding.BoardGone();
+    BarcodeTest(ctx, board);
+    EXPECT_EQ(ctx.Lines(),
+              (QStringList{"Barcode failure.", "Barcode: Failed",
+                           "Error [4294967295] sending serial number string [SN-7] to device"}));
+    EXPECT_EQ(ctx.State(), tsFail);
+    EXPECT_EQ(ctx.Caption, QStringLiteral("Korvex-O* Test"));
+    const TStoredIdentity after = Stored(sim);
+    EXPECT_EQ(after.Submuxes, before.Submuxes);
+    EXPECT_EQ(after.Model, before.Model);
+    EXPECT_EQ(after.Serial, before.Serial);
 }
 
 struct TDiagnosticFault {

@@ -1,5 +1,7 @@
 #include "ScriptedContext.h"
 
+#include "ScriptedScan.h"
+
 namespace {
 
 class TScriptedQuestion : public TPendingQuestion {
@@ -42,10 +44,14 @@ bool TScriptedContext::AskDacRanges(std::array<int, DacCount>& rangeIndexes)
     return true;
 }
 
-TBarcodeScan TScriptedContext::ScanBarcode(KorvexHandle handle, const TKorvexDrv&)
+TBarcodeScan TScriptedContext::ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv)
 {
     ++BarcodeDialogs;
-    return OnScanBarcode ? OnScanBarcode(handle) : TBarcodeScan{};
+    if (OnScanBarcode)
+        return OnScanBarcode(handle);
+    if (ScannedBarcode)
+        return ScanAsTheDialogDoes(drv, handle, ScannedBarcode->Model, ScannedBarcode->Serial);
+    return {};
 }
 
 void TScriptedContext::Sleep(uint32_t ms)

@@ -7,6 +7,7 @@
 #include "station/TestContext.h"
 #include "testsupport/QStringPrinter.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -45,9 +46,16 @@ public:
     int RangeDialogs = 0;
     std::optional<std::array<int, DacCount>> DacRangeAnswer = std::array<int, DacCount>{3, 3, 3, 3};
 
-    // The barcode dialog: how often it opened, and what the scan gives (by default the operator
-    // closes it, nothing written).
+    // The barcode dialog: how often it opened, and what the scan gives. The barcode the operator
+    // scans is written as the dialog writes it, through the binding the test gave (so a board
+    // that has left refuses it); OnScanBarcode, when set, gives the dialog's result instead. With
+    // neither the operator closes the dialog, nothing written.
     int BarcodeDialogs = 0;
+    struct TScannedBarcode {
+        QByteArray Model;
+        QByteArray Serial;
+    };
+    std::optional<TScannedBarcode> ScannedBarcode;
     std::function<TBarcodeScan(KorvexHandle)> OnScanBarcode;
 
     QString Caption;
@@ -78,7 +86,6 @@ public:
     void Inform(const QString& text, const QString& caption) override;
     std::unique_ptr<TPendingQuestion> AskYesNoLater(const QString& prompt, const QString& title) override;
     bool AskDacRanges(std::array<int, DacCount>& rangeIndexes) override;
-    // The script sees the handle; the binding is the scripted library the test was given.
     TBarcodeScan ScanBarcode(KorvexHandle handle, const TKorvexDrv& drv) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
     void Measure(const TMeasurement& measurement) override { Measurements.push_back(measurement); }

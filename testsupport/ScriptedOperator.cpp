@@ -1,6 +1,7 @@
 #include "ScriptedOperator.h"
 
-#include "identity/IdentityProgramming.h"
+#include "ScriptedScan.h"
+
 #include "station/RunModel.h"
 
 namespace {
@@ -50,7 +51,5 @@ TBarcodeScan TScriptedOperator::ScanBarcode(KorvexHandle handle, const TKorvexDr
 {
     ++Scans;
     Note(QStringLiteral("barcode scan"));
-    // As the dialog does with a finished scan: it closes with OK only once the identity is written.
-    const std::optional<QString> failure = ProgramIdentity(drv, handle, Model, Serial);
-    return {!failure, Model, Serial, failure.value_or(QString()), !failure};
+    return ScanAsTheDialogDoes(drv, handle, Model, Serial);
 }
