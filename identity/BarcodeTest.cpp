@@ -5,11 +5,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-void AddLines(TTestRun& ctx, const QString& text)
+void AddLines(TTestRun& run, const QString& text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString& line : text.split(lineBreak))
-        ctx.Add(line);
+        run.Add(line);
 }
 
 QString BarcodeCaption(const TBarcodeScan& scan, bool passed)

@@ -14,4 +14,4 @@ QString BarcodeCaption(const TBarcodeScan& scan, bool passed);
 
 // Adds text to the log one line per line break (CR LF, CR or LF), so that every line of the
 // memo is one line of the log; an empty text adds one empty line.
-void AddLines(TTestRun& ctx, const QString& text);
+void AddLines(TTestRun& run, const QString& text);

@@ -17,10 +17,10 @@ QString Status(uint32_t status)
 
 // The two-call read of a stored text: the length, then exactly that many bytes. Adds both
 // lines; the second shows the length reported again and the text cut to it.
-void ReadText(TTestRun& ctx, KorvexHandle handle, TGetText get, const char* separator)
+void ReadText(TTestRun& run, KorvexHandle handle, TGetText get, const char* separator)
 {
     int32_t length = 0;
-    ctx.Add(Status(get(handle, 0, nullptr, &length)));
+    run.Add(Status(get(handle, 0, nullptr, &length)));
 
     const int32_t asked = length;
     const bool readable = asked > 0 && asked <= MaxReadBackLength;
@@ -35,32 +35,32 @@ void ReadText(TTestRun& ctx, KorvexHandle handle, TGetText get, const char* sepa
         + QString::fromLocal8Bit(text) + u']';
     if (asked != 0 && !readable)
         line += QStringLiteral(" (not read: length %1 reported)").arg(asked);
-    ctx.Add(line);
+    run.Add(line);
 }
 
 } // namespace
 
-void IdentityReadBack(TTestRun& ctx, const TBoard& board)
+void IdentityReadBack(TTestRun& run, const TBoard& board)
 {
     const TKorvexDrv& drv = board.Drv;
     const KorvexHandle h = board.DeviceHandle;
 
-    ctx.Add(Status(drv.BRD_SetModel(h, "Korvex-O16-128A")));
-    ctx.Add(Status(drv.BRD_SetSerialNumber(h, "A1045720815C")));
-    ctx.Add(Status(drv.BRD_SetNumberOfSubmuxes(h, 3)));
-    ctx.Add(Status(drv.BRD_SetSubmuxScale(h, 1, 1, 11.0f)));
-    ctx.Add(Status(drv.BRD_SetSubmuxOffset(h, 1, 0, -10.0f)));
+    run.Add(Status(drv.BRD_SetModel(h, "Korvex-O16-128A")));
+    run.Add(Status(drv.BRD_SetSerialNumber(h, "A1045720815C")));
+    run.Add(Status(drv.BRD_SetNumberOfSubmuxes(h, 3)));
+    run.Add(Status(drv.BRD_SetSubmuxScale(h, 1, 1, 11.0f)));
+    run.Add(Status(drv.BRD_SetSubmuxOffset(h, 1, 0, -10.0f)));
 
     uint8_t submuxes = 0;
     uint32_t status = drv.BRD_GetNumberOfSubmuxes(h, &submuxes);
-    ctx.Add(Status(status) + QStringLiteral(", ") + QString::number(submuxes));
+    run.Add(Status(status) + QStringLiteral(", ") + QString::number(submuxes));
     float value = 0.0f;
     status = drv.BRD_GetSubmuxScale(h, 1, 1, &value);
-    ctx.Add(Status(status) + QStringLiteral(", ") + FormatGeneral(value));
+    run.Add(Status(status) + QStringLiteral(", ") + FormatGeneral(value));
     value = 0.0f;
     status = drv.BRD_GetSubmuxOffset(h, 1, 0, &value);
-    ctx.Add(Status(status) + QStringLiteral(", ") + FormatGeneral(value));
+    run.Add(Status(status) + QStringLiteral(", ") + FormatGeneral(value));
 
-    ReadText(ctx, h, drv.BRD_GetModel, " = [");
-    ReadText(ctx, h, drv.BRD_GetSerialNumber, ", [");
+    ReadText(run, h, drv.BRD_GetModel, " = [");
+    ReadText(run, h, drv.BRD_GetSerialNumber, ", [");
 }

@@ -42,8 +42,8 @@ constexpr int OffsetKind = 1;
 
 class TAdCalibration : public TCalMeasurer {
 public:
-    TAdCalibration(TTestRun& ctx, const TBoard& board)
-        : FCtx(ctx), FBoard(board), FReadings(NewReadingBuffer(board)) { }
+    TAdCalibration(TTestRun& run, const TBoard& board)
+        : FCtx(run), FBoard(board), FReadings(NewReadingBuffer(board)) { }
 
     // Every range in index order, stopping at the first failure.
     void CalibrateRanges();

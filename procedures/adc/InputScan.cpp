@@ -9,26 +9,26 @@
 #include <cmath>
 #include <limits>
 
-bool ResetInputs(TTestRun& ctx, const TBoard& board)
+bool ResetInputs(TTestRun& run, const TBoard& board)
 {
     const uint32_t status = board.Drv.ADC_Reset(board.DeviceHandle);
-    return CallOk(ctx, status, "ADC_Reset");
+    return CallOk(run, status, "ADC_Reset");
 }
 
-bool ChannelCountReported(TTestRun& ctx, const TBoard& board)
+bool ChannelCountReported(TTestRun& run, const TBoard& board)
 {
     const QString problem = ChannelCountUnreportedLine(board);
     if (problem.isEmpty())
         return true;
-    ctx.Fail(problem);
+    run.Fail(problem);
     return false;
 }
 
-bool HaveInputChannels(TTestRun& ctx, int32_t channels)
+bool HaveInputChannels(TTestRun& run, int32_t channels)
 {
     if (channels >= 1)
         return true;
-    ctx.Fail(QStringLiteral("No input channels to test: the board's channel count is %1.").arg(channels));
+    run.Fail(QStringLiteral("No input channels to test: the board's channel count is %1.").arg(channels));
     return false;
 }
 
@@ -60,20 +60,20 @@ TInputScan LadderScan(const TBoard& board, uint32_t rangeCode, float sourceVolts
     return scan;
 }
 
-TInputScanResult ScanAndCheckInputs(TTestRun& ctx, const TBoard& board, const TInputScan& scan,
+TInputScanResult ScanAndCheckInputs(TTestRun& run, const TBoard& board, const TInputScan& scan,
                                     std::vector<double>& readings)
 {
     const KorvexHandle h = board.DeviceHandle;
     const QString& lead = scan.ScanErrorLead;
     TInputScanResult result;
-    if (!CallOk(ctx, board.Drv.ADC_SetDifferential(h, -1, scan.Differential ? -1 : 0), "ADC_SetDifferential", lead)
-        || !CallOk(ctx, board.Drv.ADC_SetRange(h, -1, scan.RangeCode), "ADC_SetRange", lead)
-        || !CallOk(ctx, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead)
-        || !CallOk(ctx, board.Drv.ADC_SetChScan(h, 0, static_cast<uint32_t>(scan.Channels - 1)), "ADC_SetChScan", lead)
-        || !CallOk(ctx, board.Drv.ADC_SetOversample(h, 23), "ADC_SetOversample", lead))
+    if (!CallOk(run, board.Drv.ADC_SetDifferential(h, -1, scan.Differential ? -1 : 0), "ADC_SetDifferential", lead)
+        || !CallOk(run, board.Drv.ADC_SetRange(h, -1, scan.RangeCode), "ADC_SetRange", lead)
+        || !CallOk(run, board.Drv.ADC_SetCalMode(h, CalModeOff), "ADC_SetCalMode", lead)
+        || !CallOk(run, board.Drv.ADC_SetChScan(h, 0, static_cast<uint32_t>(scan.Channels - 1)), "ADC_SetChScan", lead)
+        || !CallOk(run, board.Drv.ADC_SetOversample(h, 23), "ADC_SetOversample", lead))
         return result;
     const uint32_t status = board.Drv.ADC_ImmediateGetScanV(h, readings.data(), nullptr, nullptr);
-    if (!CallOk(ctx, status, "ADC_ImmediateGetScanV", lead))
+    if (!CallOk(run, status, "ADC_ImmediateGetScanV", lead))
         return result;
     result.Scanned = true;
     for (int32_t i = 0; i < scan.Channels && static_cast<size_t>(i) < readings.size(); ++i) {
@@ -81,7 +81,7 @@ TInputScanResult ScanAndCheckInputs(TTestRun& ctx, const TBoard& board, const TI
         const float v = NarrowReading(readings[static_cast<size_t>(i)]);
         const float e = scan.Expected(i);
         const bool pass = std::fabs(v - e) <= scan.Limit;
-        if (ctx.Judge(WindowMeasurement(ChannelName(i), v, QStringLiteral("V"), e, scan.Limit, pass),
+        if (run.Judge(WindowMeasurement(ChannelName(i), v, QStringLiteral("V"), e, scan.Limit, pass),
                       pass ? QString() : scan.ChannelLine(i, e, v)))
             continue;
         result.FailingReadings.push_back(v);

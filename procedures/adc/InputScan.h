@@ -12,15 +12,15 @@
 #include <vector>
 
 // ADC_Reset; on an error its line, and false: the test sends nothing more to the board.
-bool ResetInputs(TTestRun& ctx, const TBoard& board);
+bool ResetInputs(TTestRun& run, const TBoard& board);
 
 // False, with its one line, when the board gave no channel count at this Connect: a count left
 // over from an earlier board must not decide which channels are checked.
-bool ChannelCountReported(TTestRun& ctx, const TBoard& board);
+bool ChannelCountReported(TTestRun& run, const TBoard& board);
 
 // False, with a line, when there is no channel to check: a profile that could not be read leaves
 // the channel count at 0, and a test that checked nothing must not pass.
-bool HaveInputChannels(TTestRun& ctx, int32_t channels);
+bool HaveInputChannels(TTestRun& run, int32_t channels);
 
 // A channel number as the logs show it: " 0" to " 9", then "10" on, when padded.
 QString ChannelNumberText(int32_t channel, bool padded);
@@ -51,5 +51,5 @@ struct TInputScanResult {
 // oversampling 23), scans once into readings and checks each scanned channel: a channel outside
 // the limit, or one that did not read as a number, fails with its line. Every checked channel is
 // reported as a figure, passing or not.
-TInputScanResult ScanAndCheckInputs(TTestRun& ctx, const TBoard& board, const TInputScan& scan,
+TInputScanResult ScanAndCheckInputs(TTestRun& run, const TBoard& board, const TInputScan& scan,
                                     std::vector<double>& readings);

@@ -28,7 +28,7 @@ using TDacValues = std::array<double, DacCount>;
 // One run: the steps share the context, the board and the failure flag.
 class TDacCalibration {
 public:
-    TDacCalibration(TTestRun& ctx, const TBoard& board) : FCtx(ctx), FBoard(board), FHandle(board.DeviceHandle) { }
+    TDacCalibration(TTestRun& run, const TBoard& board) : FCtx(run), FBoard(board), FHandle(board.DeviceHandle) { }
 
     // Every step up to the verification; returns at the first that ends the test.
     void Run();

@@ -1,15 +1,15 @@
 #include "DacPresence.h"
 
-bool DacTestApplies(TTestRun& ctx, const TBoard& board)
+bool DacTestApplies(TTestRun& run, const TBoard& board)
 {
     if (board.BoardHasDacs)
         return true;
     if (board.FeaturesUnread) {
-        BeginTest(ctx);
-        ctx.Fail(QStringLiteral("The board's features could not be read: whether it has DACs is not known."));
-        EndTest(ctx);
+        BeginTest(run);
+        run.Fail(QStringLiteral("The board's features could not be read: whether it has DACs is not known."));
+        EndTest(run);
         return false;
     }
-    NotApplicableExit(ctx, QStringLiteral("the board has no DACs"));
+    NotApplicableExit(run, QStringLiteral("the board has no DACs"));
     return false;
 }

@@ -7,4 +7,4 @@
 // True when the board has DACs and the test goes on. A board without DACs exits as not applicable;
 // a board whose feature byte could not be read fails the test with its line, since a test that
 // cannot know whether it applies must not pass.
-bool DacTestApplies(TTestRun& ctx, const TBoard& board);
+bool DacTestApplies(TTestRun& run, const TBoard& board);

@@ -13,7 +13,7 @@ enum class TDirection { AToB, BToA };
 // One run's state, shared by its steps and fresh for every run.
 class TLoopbackRun {
 public:
-    TLoopbackRun(TTestRun& ctx, const TBoard& board) : FCtx(ctx), FBoard(board) { }
+    TLoopbackRun(TTestRun& run, const TBoard& board) : FCtx(run), FBoard(board) { }
 
     void LoopbackPass(const QString& name, uint32_t readMask, TDirection direction);
     void TestUserDio();

@@ -14,7 +14,7 @@ inline constexpr uint8_t UserDioTestedBits = 0x83;
 
 // Leaves every DIO line undriven. On failure adds "\tError R from DIO_Configure." and marks the
 // test failed; returns whether it worked.
-bool ConfigureDioInputs(TTestRun& ctx, const TBoard& board);
+bool ConfigureDioInputs(TTestRun& run, const TBoard& board);
 
 // Upper-case hexadecimal, zero-padded to at least `digits` digits (wider when the value needs it).
 QString HexText(uint32_t value, int digits);
