@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,6 +41,47 @@ void WhenShown(QWidget* dialog, std::function<void()> act)
     });
     timer->start(5);
 }
+
+// Acts on a modal dialog once it shows, while the caller waits inside its exec, as WhenShown does.
+// A dialog that has not shown within the bound fails the test at once, saying which, and the modal
+// window the caller waits in instead is closed, so that the caller returns rather than hanging
+// until ctest's timeout. The wait ends when this goes out of scope.
+class TShownWithin {
+public:
+    TShownWithin(QWidget* dialog, const char* what, std::function<void()> act,
+                 std::chrono::milliseconds bound = std::chrono::seconds(10))
+    {
+        FElapsed.start();
+        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this, dialog, what, act = std::move(act), bound] {
+            if (dialog->isVisible()) {
+                FTimer.stop();
+                FActed = true;
+                act();
+                return;
+            }
+            if (FElapsed.elapsed() < bound.count())
+                return;
+            FTimer.stop();
+            ADD_FAILURE() << what << " did not show within " << bound.count() << " ms";
+            if (QWidget* other = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "closing " << other->objectName().toStdString() << " ("
+                              << other->metaObject()->className() << "), open instead";
+                if (auto* box = qobject_cast<QDialog*>(other))
+                    box->reject();
+                else
+                    other->close();
+            }
+        });
+        FTimer.start(5);
+    }
+    // The dialog showed and was acted on.
+    bool Acted() const { return FActed; }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FElapsed;
+    bool FActed = false;
+};
 
 void PressKey(QWidget* target, Qt::Key key)
 {
@@ -206,11 +250,14 @@ TEST(RangeForm, StationCreatesItHiddenAndDacRangesRecordsTheRowsChosenInIt)
 
     windows.MainForm->Station()->Board().DeviceHandle = TFakeKorvexDrv::Handle;
     windows.MainForm->Station()->Board().BoardHasDacs = true;
-    WhenShown(form, [form] {
-        form->RangeButtons[3]->button(0)->click();
-        form->OKButton->click();
-    });
-    ASSERT_TRUE(windows.MainForm->RunTest(9));
+    {
+        const TShownWithin chosen(form, "the station's DAC range dialog", [form] {
+            form->RangeButtons[3]->button(0)->click();
+            form->OKButton->click();
+        });
+        ASSERT_TRUE(windows.MainForm->RunTest(9));
+        ASSERT_TRUE(chosen.Acted()) << "D/A Ranges did not ask through the station's dialog";
+    }
     EXPECT_EQ(windows.MainForm->Station()->Run().Lines(9),
               (QStringList{"Writing DAC 0: ±10 V", "Writing DAC 1: ±10 V", "Writing DAC 2: ±10 V",
                            "Writing DAC 3: 0-5 V", "D/A Ranges: Passed"}));
@@ -218,8 +265,11 @@ TEST(RangeForm, StationCreatesItHiddenAndDacRangesRecordsTheRowsChosenInIt)
 
     // Closed without OK: the test fails and nothing is recorded.
     fake.ClearCalls();
-    WhenShown(form, [form] { CloseAsTheOperatorDoes(form); });
-    windows.MainForm->RunTest(9);
+    {
+        const TShownWithin closed(form, "the station's DAC range dialog", [form] { CloseAsTheOperatorDoes(form); });
+        windows.MainForm->RunTest(9);
+        ASSERT_TRUE(closed.Acted()) << "D/A Ranges did not ask through the station's dialog";
+    }
     EXPECT_EQ(windows.MainForm->Station()->Run().Lines(9), QStringList{"D/A Ranges: Cancelled by user."});
     EXPECT_EQ(windows.MainForm->Station()->Run().State(9), tsFail);
     EXPECT_TRUE(fake.Calls().empty());
