@@ -125,25 +125,25 @@ std::vector<TTestYield> TestYields(const std::vector<TYieldSession>& sessions)
     std::vector<TTestYield> yields;
     for (const auto& [id, judged] : JudgedByBoard(sessions)) {
         for (const TYieldSession* s : judged) {
-            if (yields.size() < s->Tests.size())
-                yields.resize(s->Tests.size());
-            for (size_t i = 0; i < s->Tests.size(); ++i)
+            if (qsizetype(yields.size()) < s->Tests.size())
+                yields.resize(size_t(s->Tests.size()));
+            for (qsizetype i = 0; i < s->Tests.size(); ++i)
                 if (yields[i].Title.isEmpty())
                     yields[i].Title = s->Tests[i].Title;
         }
-        for (size_t i = 0; i < judged.front()->Tests.size(); ++i) {
+        for (qsizetype i = 0; i < judged.front()->Tests.size(); ++i) {
             const QString& first = judged.front()->Tests[i].First;
             yields[i].FirstRan += first.isEmpty() ? 0 : 1;
             yields[i].FirstPassed += first == OutcomeName(TOutcome::Pass) ? 1 : 0;
         }
-        for (size_t i = 0; i < judged.back()->Tests.size(); ++i) {
+        for (qsizetype i = 0; i < judged.back()->Tests.size(); ++i) {
             const QString& last = judged.back()->Tests[i].Last;
             yields[i].FinalRan += last.isEmpty() ? 0 : 1;
             yields[i].FinalPassed += last == OutcomeName(TOutcome::Pass) ? 1 : 0;
         }
         for (size_t i = 0; i < yields.size(); ++i)
             yields[i].BoardsFailed += std::any_of(judged.begin(), judged.end(), [i](const TYieldSession* s) {
-                return i < s->Tests.size() && s->Tests[i].Failed;
+                return qsizetype(i) < s->Tests.size() && s->Tests[qsizetype(i)].Failed;
             });
     }
     return yields;
