@@ -78,5 +78,12 @@ struct TTestYield {
 };
 std::vector<TTestYield> TestYields(const std::vector<TYieldSession>& sessions);
 
+// LineYield and TestYields together, the sessions grouped by board once for both.
+struct TYields {
+    TDayYield Line;
+    std::vector<TTestYield> Tests;
+};
+TYields Yields(const std::vector<TYieldSession>& sessions);
+
 // Percentage of part in whole, or nullopt for none.
 std::optional<double> Percentage(int part, int whole);
