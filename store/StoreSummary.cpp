@@ -89,26 +89,27 @@ private:
     QString FText;
 };
 
-// Sorts places nearly in order already: an insertion sort (stable) costs little more than the
-// check where a few neighbours are out of place; std::stable_sort takes over when many are. True
-// when nothing moved.
-template <typename TBefore> bool SortNearlyInOrder(std::vector<size_t>& order, const TBefore& before)
+// Sorts sessions nearly in order already, where they stand: an insertion sort (stable) costs
+// little more than the check where a few neighbours are out of place, and moves only those;
+// std::stable_sort takes over when many are.
+template <typename TBefore> void SortNearlyInOrder(std::vector<TSessionSummary>& sessions, const TBefore& before)
 {
     size_t moved = 0;
-    for (size_t i = 1; i < order.size(); ++i) {
-        const size_t place = order[i];
+    for (size_t i = 1; i < sessions.size(); ++i) {
+        if (!before(sessions[i], sessions[i - 1]))
+            continue;
+        TSessionSummary session = std::move(sessions[i]);
         size_t j = i;
-        for (; j > 0 && before(place, order[j - 1]); --j)
-            order[j] = order[j - 1];
-        order[j] = place;
+        for (; j > 0 && before(session, sessions[j - 1]); --j)
+            sessions[j] = std::move(sessions[j - 1]);
+        sessions[j] = std::move(session);
         moved += i - j;
-        // What is sorted so far kept equal places in their order, so the stable sort keeps it too.
-        if (moved > 4 * order.size()) {
-            std::stable_sort(order.begin(), order.end(), before);
-            return false;
+        // What is sorted so far kept equal sessions in their order, so the stable sort keeps it too.
+        if (moved > 4 * sessions.size()) {
+            std::stable_sort(sessions.begin(), sessions.end(), before);
+            return;
         }
     }
-    return moved == 0;
 }
 
 } // namespace
@@ -214,30 +215,22 @@ bool ReadStoredRecords(TStoreConnection& connection, const TStoreFilter& filter,
     work();
     for (std::thread& worker : workers)
         worker.join();
+    // Rows skipped with a warning leave no session; the others keep their order.
+    size_t kept = 0;
+    for (size_t row = 0; row < sessions.size(); ++row) {
+        if (!warnings[row].isNull())
+            records.Warnings << warnings[row];
+        else if (kept++ != row)
+            sessions[kept - 1] = std::move(sessions[row]);
+    }
+    sessions.resize(kept);
     // The folder's order: by start, then serial, then file. The server's order by time is most
     // often that already, but for sessions that start together (a sort by text there cost more
-    // than here); the places are sorted, not the sessions themselves.
-    const auto before = [&sessions](size_t a, size_t b) {
-        const TSessionSummary& x = sessions[a];
-        const TSessionSummary& y = sessions[b];
+    // than here); sorted where they stand, not copied.
+    SortNearlyInOrder(sessions, [](const TSessionSummary& x, const TSessionSummary& y) {
         return std::tie(x.Start, x.Serial, x.File) < std::tie(y.Start, y.Serial, y.File);
-    };
-    std::vector<size_t> order;
-    order.reserve(size_t(rows));
-    for (int row = 0; row < rows; ++row)
-        if (warnings[size_t(row)].isNull())
-            order.push_back(size_t(row));
-    const bool inOrder = SortNearlyInOrder(order, before);
-    if (inOrder && order.size() == sessions.size()) {
-        records.Sessions = std::move(sessions);
-    } else {
-        records.Sessions.reserve(order.size());
-        for (const size_t row : order)
-            records.Sessions.push_back(std::move(sessions[row]));
-    }
-    for (const QString& warning : warnings)
-        if (!warning.isNull())
-            records.Warnings << warning;
+    });
+    records.Sessions = std::move(sessions);
     fault = TStoreFault::None;
     return true;
 }
