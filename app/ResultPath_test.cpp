@@ -76,7 +76,7 @@ TEST(ResultPath, EachEndingGivesOneLabelOneRecordStringAndOneCount)
         file.close();
         const TRecordSet read = ReadRecords(dir.path());
         ASSERT_EQ(read.Sessions.size(), 1u) << read.Warnings.join(u'\n').toStdString();
-        ASSERT_EQ(read.Sessions.front().Tests.size(), 1u);
+        ASSERT_EQ(read.Sessions.front().Tests.size(), 1);
         const TSessionSummary::TTest& counted = read.Sessions.front().Tests.front();
         const TYieldCount count = counted.Last.isEmpty() ? TYieldCount::NotCounted
             : counted.Failed                             ? TYieldCount::Failed

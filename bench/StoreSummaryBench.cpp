@@ -54,6 +54,7 @@ int main(int argc, char** argv)
         // The copies keep the pushed sessions' rows but a small record of their own: the summary
         // reads the session's own columns and its tests' part, never the whole record, and a whole
         // one a copy would cost the bench minutes.
+        // Their times as text in UTC, as the records write them, whatever zone the session has.
         TStoreConnection connection;
         TStoreFault fault = TStoreFault::None;
         QString why;
@@ -76,8 +77,10 @@ int main(int argc, char** argv)
                 " board_host, model, serial || '-' || n, channels, start_time + n * interval '1 minute',"
                 " last_update + n * interval '1 minute', end_time + n * interval '1 minute', complete, verdict,"
                 " options, source_file || '-' || n, '{}', NULL, id::text,"
-                " to_char(start_time + n * interval '1 minute', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
-                " to_char(last_update + n * interval '1 minute', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), tests_key"
+                " to_char((start_time + n * interval '1 minute') AT TIME ZONE 'UTC',"
+                " 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
+                " to_char((last_update + n * interval '1 minute') AT TIME ZONE 'UTC',"
+                " 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), tests_key"
                 " FROM copy",
                 {copies, QString::number(Pushed)}))
             || !Check(connection.Exec("VACUUM ANALYZE board_session")))

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 
 TStatistics Statistics(const std::vector<double>& values, double low, double high)
 {
@@ -64,54 +65,97 @@ std::vector<int> Histogram(const std::vector<double>& values, double from, doubl
 
 namespace {
 
+// Views, not OutcomeName's strings: a string made for each of millions of comparisons cost more
+// than the comparisons.
+constexpr QStringView PassName = OutcomeNames[size_t(TOutcome::Pass)];
+constexpr QStringView FailName = OutcomeNames[size_t(TOutcome::Fail)];
+
 bool Judged(const QString& verdict)
 {
-    return verdict == OutcomeName(TOutcome::Pass) || verdict == OutcomeName(TOutcome::Fail);
+    return verdict == PassName || verdict == FailName;
 }
 
-// Each board's judged sessions in order of start (sessions that start together: as given).
-std::map<QString, std::vector<const TYieldSession*>> JudgedByBoard(const std::vector<TYieldSession>& sessions)
+// The board a session judges: its serial, else its host; boards known by host come first.
+bool BySerial(const TYieldSession* s)
 {
-    std::map<QString, std::vector<const TYieldSession*>> boards;
+    return !s->Serial.isEmpty();
+}
+
+const QString& BoardId(const TYieldSession* s)
+{
+    return BySerial(s) ? s->Serial : s->Host;
+}
+
+bool SameBoard(const TYieldSession* a, const TYieldSession* b)
+{
+    return BySerial(a) == BySerial(b) && BoardId(a) == BoardId(b);
+}
+
+// The judged sessions board by board (boards known by host, then by serial, each in the order of
+// its name), each board's in order of start (sessions that start together: as given). One sort of
+// pointers: a map with a node, a key and a list per board made most of a large summary's cost.
+std::vector<const TYieldSession*> JudgedByBoard(const std::vector<TYieldSession>& sessions)
+{
+    std::vector<const TYieldSession*> judged;
+    judged.reserve(sessions.size());
     for (const TYieldSession& s : sessions)
         if (Judged(s.Verdict))
-            boards[s.Serial.isEmpty() ? QStringLiteral("host:") + s.Host : QStringLiteral("serial:") + s.Serial]
-                .push_back(&s);
-    for (auto& [id, judged] : boards)
-        std::stable_sort(judged.begin(), judged.end(),
-                         [](const TYieldSession* a, const TYieldSession* b) { return a->Start < b->Start; });
-    return boards;
+            judged.push_back(&s);
+    std::stable_sort(judged.begin(), judged.end(), [](const TYieldSession* a, const TYieldSession* b) {
+        if (BySerial(a) != BySerial(b))
+            return !BySerial(a);
+        if (const int board = BoardId(a).compare(BoardId(b)); board != 0)
+            return board < 0;
+        return a->Start < b->Start;
+    });
+    return judged;
 }
 
-} // namespace
-
-std::vector<TDayYield> DailyYield(const std::vector<TYieldSession>& sessions)
+// Each board's sessions of JudgedByBoard's list, in its order: visit(first, last).
+template <typename TVisit> void EachBoard(const std::vector<const TYieldSession*>& judged, const TVisit& visit)
 {
-    std::map<QString, TDayYield> days;
-    for (const TYieldSession& s : sessions)
-        if (!Judged(s.Verdict)) {
-            TDayYield& d = days[s.Start.left(10)];
-            d.Day = s.Start.left(10);
-            ++d.Unfinished;
-        }
-    for (const auto& [id, judged] : JudgedByBoard(sessions)) {
-        const QString day = judged.front()->Start.left(10);
-        TDayYield& d = days[day];
-        d.Day = day;
-        ++d.Boards;
-        d.FirstPassed += judged.front()->Verdict == OutcomeName(TOutcome::Pass) ? 1 : 0;
-        d.FinalPassed += judged.back()->Verdict == OutcomeName(TOutcome::Pass) ? 1 : 0;
+    for (auto from = judged.begin(); from != judged.end();) {
+        auto to = std::find_if_not(from + 1, judged.end(), [&](const TYieldSession* s) { return SameBoard(*from, s); });
+        visit(from, to);
+        from = to;
     }
+}
+
+// The day's entry; its key made only for a day not seen before.
+TDayYield& Day(std::map<QString, TDayYield, std::less<>>& days, const QString& start)
+{
+    const QStringView day = QStringView(start).left(10);
+    auto found = days.find(day);
+    if (found == days.end()) {
+        found = days.emplace(day.toString(), TDayYield{}).first;
+        found->second.Day = found->first;
+    }
+    return found->second;
+}
+
+std::vector<TDayYield> DailyYieldOf(const std::vector<TYieldSession>& sessions,
+                                    const std::vector<const TYieldSession*>& judged)
+{
+    std::map<QString, TDayYield, std::less<>> days;
+    for (const TYieldSession& s : sessions)
+        if (!Judged(s.Verdict))
+            ++Day(days, s.Start).Unfinished;
+    EachBoard(judged, [&](auto from, auto to) {
+        TDayYield& d = Day(days, (*from)->Start);
+        ++d.Boards;
+        d.FirstPassed += (*from)->Verdict == PassName ? 1 : 0;
+        d.FinalPassed += (*(to - 1))->Verdict == PassName ? 1 : 0;
+    });
     std::vector<TDayYield> result;
     for (auto& [day, d] : days)
         result.push_back(d);
     return result;
 }
 
-TDayYield LineYield(const std::vector<TYieldSession>& sessions)
+TDayYield LineYieldOf(const std::vector<TDayYield>& days)
 {
     TDayYield line;
-    for (const TDayYield& d : DailyYield(sessions)) {
+    for (const TDayYield& d : days) {
         line.Boards += d.Boards;
         line.FirstPassed += d.FirstPassed;
         line.FinalPassed += d.FinalPassed;
@@ -120,33 +164,57 @@ TDayYield LineYield(const std::vector<TYieldSession>& sessions)
     return line;
 }
 
-std::vector<TTestYield> TestYields(const std::vector<TYieldSession>& sessions)
+std::vector<TTestYield> TestYieldsOf(const std::vector<const TYieldSession*>& judged)
 {
     std::vector<TTestYield> yields;
-    for (const auto& [id, judged] : JudgedByBoard(sessions)) {
-        for (const TYieldSession* s : judged) {
-            if (yields.size() < s->Tests.size())
-                yields.resize(s->Tests.size());
-            for (size_t i = 0; i < s->Tests.size(); ++i)
+    EachBoard(judged, [&](auto from, auto to) {
+        const std::span<const TYieldSession* const> board(from, to);
+        for (const TYieldSession* s : board) {
+            if (qsizetype(yields.size()) < s->Tests.size())
+                yields.resize(size_t(s->Tests.size()));
+            for (qsizetype i = 0; i < s->Tests.size(); ++i)
                 if (yields[i].Title.isEmpty())
                     yields[i].Title = s->Tests[i].Title;
         }
-        for (size_t i = 0; i < judged.front()->Tests.size(); ++i) {
-            const QString& first = judged.front()->Tests[i].First;
+        for (qsizetype i = 0; i < board.front()->Tests.size(); ++i) {
+            const QString& first = board.front()->Tests[i].First;
             yields[i].FirstRan += first.isEmpty() ? 0 : 1;
-            yields[i].FirstPassed += first == OutcomeName(TOutcome::Pass) ? 1 : 0;
+            yields[i].FirstPassed += first == PassName ? 1 : 0;
         }
-        for (size_t i = 0; i < judged.back()->Tests.size(); ++i) {
-            const QString& last = judged.back()->Tests[i].Last;
+        for (qsizetype i = 0; i < board.back()->Tests.size(); ++i) {
+            const QString& last = board.back()->Tests[i].Last;
             yields[i].FinalRan += last.isEmpty() ? 0 : 1;
-            yields[i].FinalPassed += last == OutcomeName(TOutcome::Pass) ? 1 : 0;
+            yields[i].FinalPassed += last == PassName ? 1 : 0;
         }
         for (size_t i = 0; i < yields.size(); ++i)
-            yields[i].BoardsFailed += std::any_of(judged.begin(), judged.end(), [i](const TYieldSession* s) {
-                return i < s->Tests.size() && s->Tests[i].Failed;
+            yields[i].BoardsFailed += std::any_of(board.begin(), board.end(), [i](const TYieldSession* s) {
+                return qsizetype(i) < s->Tests.size() && s->Tests[qsizetype(i)].Failed;
             });
-    }
+    });
     return yields;
+}
+
+} // namespace
+
+std::vector<TDayYield> DailyYield(const std::vector<TYieldSession>& sessions)
+{
+    return DailyYieldOf(sessions, JudgedByBoard(sessions));
+}
+
+TDayYield LineYield(const std::vector<TYieldSession>& sessions)
+{
+    return LineYieldOf(DailyYield(sessions));
+}
+
+std::vector<TTestYield> TestYields(const std::vector<TYieldSession>& sessions)
+{
+    return TestYieldsOf(JudgedByBoard(sessions));
+}
+
+TYields Yields(const std::vector<TYieldSession>& sessions)
+{
+    const std::vector<const TYieldSession*> judged = JudgedByBoard(sessions);
+    return {LineYieldOf(DailyYieldOf(sessions, judged)), TestYieldsOf(judged)};
 }
 
 std::optional<double> Percentage(int part, int whole)

@@ -2,6 +2,7 @@
 // statistics and capability (Cpk), its histogram, and the boards' yield per day. QtCore only.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -36,14 +37,17 @@ struct TYieldTest {
     QString Last;        // its outcome when that passed or failed, else empty (not run, not applicable, cut short)
     bool Failed = false; // any attempt failed
 };
+// Implicitly shared: most sessions of a line hold the same tests' part, and a copy of it per session
+// cost the summary of a large store most of its memory.
+using TYieldTests = QList<TYieldTest>;
 
 // One board session as the yield sees it.
 struct TYieldSession {
     QString Serial; // empty while unknown
     QString Host;
-    QString Start;                      // ISO-8601 UTC, so its first ten characters are the day
-    QString Verdict;                    // PASS, FAIL, or anything else for a session that did not end with a verdict
-    std::vector<TYieldTest> Tests = {}; // in panel order
+    QString Start;          // ISO-8601 UTC, so its first ten characters are the day
+    QString Verdict;        // PASS, FAIL, or anything else for a session that did not end with a verdict
+    TYieldTests Tests = {}; // in panel order
 };
 
 // The line's yield, and each figure below, by one rule: a board is its serial, else its host. Only
@@ -73,6 +77,13 @@ struct TTestYield {
     int BoardsFailed = 0; // boards that failed it in any judged session
 };
 std::vector<TTestYield> TestYields(const std::vector<TYieldSession>& sessions);
+
+// LineYield and TestYields together, the sessions grouped by board once for both.
+struct TYields {
+    TDayYield Line;
+    std::vector<TTestYield> Tests;
+};
+TYields Yields(const std::vector<TYieldSession>& sessions);
 
 // Percentage of part in whole, or nullopt for none.
 std::optional<double> Percentage(int part, int whole);

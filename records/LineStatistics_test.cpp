@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -116,6 +117,44 @@ TEST(LineDailyYield, FirstSessionGivesFirstPassLastGivesFinalUnfinishedApart)
     expect(2, "2026-03-03", 0, 0, 0, 1);
     EXPECT_EQ(Percentage(1, 2), 50.0);
     EXPECT_EQ(Percentage(0, 0), std::nullopt);
+}
+
+// Boards by their serial, else their host (a host and a serial of the same name are two boards),
+// taken in the order of their names, hosts first; a board's sessions by start, those that start
+// together as given.
+TEST(LineTestYields, BoardsByNameAndSessionsByStart)
+{
+    const QString t0 = QStringLiteral("2026-03-01T08:00:00.000Z");
+    const QString t1 = QStringLiteral("2026-03-01T09:00:00.000Z");
+    const QString t2 = QStringLiteral("2026-03-01T10:00:00.000Z");
+    const QString pass = QStringLiteral("PASS");
+    const QString fail = QStringLiteral("FAIL");
+    const auto tests = [](const char* title, const QString& outcome) {
+        return TYieldTests{{QLatin1String(title), outcome, outcome, outcome == u"FAIL"}};
+    };
+    const std::vector<TYieldSession> sessions{
+        {QStringLiteral("S1"), QStringLiteral("h"), t1, pass, tests("From S1", pass)},
+        // S0 twice at one start: failed, then passed, in that order.
+        {QStringLiteral("S0"), QStringLiteral("h"), t2, fail, tests("Barcode", fail)},
+        {QStringLiteral("S0"), QStringLiteral("h"), t2, pass, tests("Barcode", pass)},
+        {QString(), QStringLiteral("sim-64"), t0, pass, tests("From the host", pass)},
+        {QStringLiteral("sim-64"), QStringLiteral("x"), t2, fail, tests("Barcode", fail)},
+    };
+    const TYields both = Yields(sessions);
+    for (const auto& [name, line, yields] : {std::tuple{"apart", LineYield(sessions), TestYields(sessions)},
+                                             std::tuple{"together", both.Line, both.Tests}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(line.Boards, 4);
+        EXPECT_EQ(line.FirstPassed, 2);
+        EXPECT_EQ(line.FinalPassed, 3);
+        ASSERT_EQ(yields.size(), 1u);
+        EXPECT_EQ(yields[0].Title, QStringLiteral("From the host"));
+        EXPECT_EQ(yields[0].FirstRan, 4);
+        EXPECT_EQ(yields[0].FirstPassed, 2);
+        EXPECT_EQ(yields[0].FinalRan, 4);
+        EXPECT_EQ(yields[0].FinalPassed, 3);
+        EXPECT_EQ(yields[0].BoardsFailed, 2);
+    }
 }
 
 } // namespace

@@ -71,6 +71,15 @@ void CollectFiles(const QString& root, const QString& relative, QStringList& fil
 
 QString EscapedText(const QString& text)
 {
+    // Most text has nothing to escape: then it is shown as it stands, shared, not copied. Printable
+    // ASCII is decided at once; any other character by the loop's own test below.
+    const auto plain = [](QChar c) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            return c != u'\\';
+        return c.category() != QChar::Other_Control && c != QChar::LineSeparator && c != QChar::ParagraphSeparator;
+    };
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), plain))
+        return text;
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {

@@ -119,16 +119,6 @@ QString Shown(const QString& text)
     return EscapedText(text);
 }
 
-QString OrDash(const QString& text)
-{
-    return text.isEmpty() ? QStringLiteral("-") : Shown(text);
-}
-
-QString BoardShown(const TSessionSummary& s)
-{
-    return s.Serial.isEmpty() ? QStringLiteral("host ") + OrDash(s.Host) : Shown(s.Serial);
-}
-
 // The summary's figures by the rules the report's follow, computed in one place.
 std::vector<TYieldSession> YieldSessions(const TRecordSet& records)
 {
@@ -177,17 +167,41 @@ QString CsvLine(const QStringList& fields)
 
 namespace {
 
-QString SessionLine(const TSessionSummary& s)
+// Text appended as Shown shows it, no string of its own made: a hundred thousand lines of a large
+// store made that way cost as much as reading them.
+void AppendShown(QString& line, const QString& text)
 {
-    QString line
-        = QStringLiteral("%1  %2  %3  %4").arg(OrDash(s.Start), BoardShown(s), OrDash(s.Model), Shown(s.Verdict));
-    if (!s.FailedTests.isEmpty()) {
-        QStringList failed;
-        for (const QString& title : s.FailedTests)
-            failed << Shown(title);
-        line += QStringLiteral("  failed: ") + failed.join(QStringLiteral(", "));
+    line += Shown(text);
+}
+
+void AppendOrDash(QString& line, const QString& text)
+{
+    if (text.isEmpty())
+        line += u'-';
+    else
+        AppendShown(line, text);
+}
+
+// A session's line, «start  board  model  verdict», then the tests it failed.
+void AppendSessionLine(QString& text, const TSessionSummary& s)
+{
+    AppendOrDash(text, s.Start);
+    text += QLatin1String("  ");
+    if (s.Serial.isEmpty()) {
+        text += QLatin1String("host ");
+        AppendOrDash(text, s.Host);
+    } else {
+        AppendShown(text, s.Serial);
     }
-    return line + u'\n';
+    text += QLatin1String("  ");
+    AppendOrDash(text, s.Model);
+    text += QLatin1String("  ");
+    AppendShown(text, s.Verdict);
+    for (qsizetype i = 0; i < s.FailedTests.size(); ++i) {
+        text += i == 0 ? QLatin1String("  failed: ") : QLatin1String(", ");
+        AppendShown(text, s.FailedTests[i]);
+    }
+    text += u'\n';
 }
 
 // Every form of the command, the subcommands' among them: --help shows it all.
@@ -267,19 +281,19 @@ QString SummaryText(const TRecordSet& records)
     QString text;
     QString unfinished;
     for (const TSessionSummary& s : records.Sessions)
-        (s.Finished() ? text : unfinished) += SessionLine(s);
+        AppendSessionLine(s.Finished() ? text : unfinished, s);
     if (!unfinished.isEmpty())
         text += QStringLiteral("%1Not finished, not counted in the yield:\n").arg(text.isEmpty() ? "" : "\n")
             + unfinished;
-    const std::vector<TYieldSession> sessions = YieldSessions(records);
-    const std::vector<TTestYield> yields = TestYields(sessions);
+    const TYields both = Yields(YieldSessions(records));
+    const std::vector<TTestYield>& yields = both.Tests;
     if (!yields.empty())
         text += QStringLiteral("\nTest: yield per board, first pass in its first session, final in its last\n");
     for (const TTestYield& y : yields)
         text += QStringLiteral("%1: first pass %2, final %3, %4 failed\n")
                     .arg(Shown(y.Title), Ratio(y.FirstPassed, y.FirstRan), Ratio(y.FinalPassed, y.FinalRan))
                     .arg(y.BoardsFailed);
-    const TDayYield line = LineYield(sessions);
+    const TDayYield& line = both.Line;
     if (line.Boards > 0)
         text += QStringLiteral("Boards: %1, first pass %2, final %3\n")
                     .arg(QString::number(line.Boards), Ratio(line.FirstPassed, line.Boards),

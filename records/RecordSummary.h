@@ -26,7 +26,7 @@ struct TSessionSummary {
     // and its last outcome when it passed or failed (else empty: not run, not applicable, cut
     // short), and whether any attempt failed.
     using TTest = TYieldTest;
-    std::vector<TTest> Tests;
+    TYieldTests Tests;
 
     // Ended with a verdict that judges the board: only these count towards a yield.
     bool Finished() const;

@@ -570,6 +570,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TArgumentsCase>& info) { return std::string(info.param.Name); });
 
 // What the station writes is what the command reads: field names agree end to end.
+// What the summary shows of text from a board or a scanner: the backslash and every control
+// character escaped (C0, DEL, C1, the line and paragraph separators), the rest as it stands.
+TEST(EscapedText, EscapesControlsAndShowsTheRestAsItStands)
+{
+    const struct {
+        QString Text;
+        QString Shown;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("SN-0042 ~!"), QStringLiteral("SN-0042 ~!")},
+        {QStringLiteral("a\\b"), QStringLiteral("a\\\\b")},
+        {QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\\tb\\nc\\rd")},
+        {QStringLiteral("x") + QChar(0) + QChar(0x1f), QStringLiteral("x\\x00\\x1f")},
+        {QString(QChar(0x7f)), QStringLiteral("\\x7f")},
+        {QString(QChar(0x85)) + QChar(0x9f), QStringLiteral("\\x85\\x9f")},
+        {QString(QChar(0xa0)), QString(QChar(0xa0))},
+        {QStringLiteral("\u00e9\u4e2d \U0001F600"), QStringLiteral("\u00e9\u4e2d \U0001F600")},
+        {QString(QChar(0x2028)) + QChar(0x2029), QStringLiteral("\\u2028\\u2029")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        EXPECT_EQ(EscapedText(c.Text), c.Shown);
+    }
+}
+
 // A spreadsheet must read a number as a number and run nothing from a record's text.
 TEST(CsvField, GuardsFormulasButNotNumbers)
 {

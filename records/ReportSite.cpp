@@ -118,7 +118,7 @@ struct TLineSession {
     QString Verdict;
     QStringList Failed;
     QString Page;
-    std::vector<TYieldTest> Tests;
+    TYieldTests Tests;
 };
 
 // One measurement across the line, its values in time order.

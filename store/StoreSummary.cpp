@@ -70,6 +70,48 @@ private:
     std::map<std::tuple<QByteArray, bool, QString>, std::optional<TSessionSummary>> FMade;
 };
 
+// A column's text, the string of the row before again when its bytes are the same.
+class TReused {
+public:
+    const QString& Of(const QByteArray& bytes)
+    {
+        if (!FMade || bytes != FBytes) {
+            FBytes = bytes;
+            FText = QString::fromUtf8(bytes);
+            FMade = true;
+        }
+        return FText;
+    }
+
+private:
+    bool FMade = false;
+    QByteArray FBytes; // the row's own, in the result, not copied
+    QString FText;
+};
+
+// Sorts sessions nearly in order already, where they stand: an insertion sort (stable) costs
+// little more than the check where a few neighbours are out of place, and moves only those;
+// std::stable_sort takes over when many are.
+template <typename TBefore> void SortNearlyInOrder(std::vector<TSessionSummary>& sessions, const TBefore& before)
+{
+    size_t moved = 0;
+    for (size_t i = 1; i < sessions.size(); ++i) {
+        if (!before(sessions[i], sessions[i - 1]))
+            continue;
+        TSessionSummary session = std::move(sessions[i]);
+        size_t j = i;
+        for (; j > 0 && before(session, sessions[j - 1]); --j)
+            sessions[j] = std::move(sessions[j - 1]);
+        sessions[j] = std::move(session);
+        moved += i - j;
+        // What is sorted so far kept equal sessions in their order, so the stable sort keeps it too.
+        if (moved > 4 * sessions.size()) {
+            std::stable_sort(sessions.begin(), sessions.end(), before);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 bool ReadStoredRecords(TStoreConnection& connection, const TStoreFilter& filter, TRecordSet& records,
@@ -105,77 +147,90 @@ bool ReadStoredRecords(TStoreConnection& connection, const TStoreFilter& filter,
 
     records = {};
     const int rows = result.Rows();
-    // Each session's shared part first, on this thread; then its own fields on every core.
+    // Each session's shared part first, on this thread; then its own fields on every core. Rows
+    // in a run mostly share their tests, verdict, host and model: those are looked up and made once
+    // a run, not once a row.
     std::vector<const TSessionSummary*> made(size_t(rows), nullptr);
-    for (int row = 0; row < rows; ++row)
-        if (result.IsNull(row, ExactText))
-            made[size_t(row)] = shared.Of(Bytes(result, row, TestsKey), Bytes(result, row, Complete) == "t",
-                                          result.Text(row, Verdict));
+    {
+        const TSessionSummary* last = nullptr;
+        QByteArray lastKey;
+        QByteArray lastComplete;
+        QByteArray lastVerdict;
+        for (int row = 0; row < rows; ++row) {
+            if (!result.IsNull(row, ExactText))
+                continue;
+            const QByteArray key = Bytes(result, row, TestsKey);
+            const QByteArray complete = Bytes(result, row, Complete);
+            const QByteArray verdict = Bytes(result, row, Verdict);
+            if (last == nullptr || key != lastKey || complete != lastComplete || verdict != lastVerdict) {
+                last = shared.Of(key, complete == "t", QString::fromUtf8(verdict));
+                lastKey = key;
+                lastComplete = complete;
+                lastVerdict = verdict;
+            }
+            made[size_t(row)] = last;
+        }
+    }
     std::vector<TSessionSummary> sessions(static_cast<size_t>(rows));
     std::vector<QString> warnings(static_cast<size_t>(rows));
+    constexpr int Run = 256;
     std::atomic<int> next{0};
     const auto work = [&] {
-        for (int row = next++; row < rows; row = next++) {
-            TSessionSummary& session = sessions[size_t(row)];
-            const QString file = Utf8(result, row, File);
-            if (!result.IsNull(row, ExactText)) {
-                QJsonParseError error{};
-                const QJsonDocument document = QJsonDocument::fromJson(Bytes(result, row, ExactText), &error);
-                if (document.isObject())
-                    session = SessionOfRecord(document.object(), file);
-                else
-                    warnings[size_t(row)] = QStringLiteral("%1 in the database: skipped, not JSON: %2")
-                                                .arg(EscapedText(file), error.errorString());
-                continue;
+        TReused host;
+        TReused model;
+        for (int from = next.fetch_add(Run); from < rows; from = next.fetch_add(Run)) {
+            for (int row = from; row < std::min(rows, from + Run); ++row) {
+                TSessionSummary& session = sessions[size_t(row)];
+                const QString file = Utf8(result, row, File);
+                if (!result.IsNull(row, ExactText)) {
+                    QJsonParseError error{};
+                    const QJsonDocument document = QJsonDocument::fromJson(Bytes(result, row, ExactText), &error);
+                    if (document.isObject())
+                        session = SessionOfRecord(document.object(), file);
+                    else
+                        warnings[size_t(row)] = QStringLiteral("%1 in the database: skipped, not JSON: %2")
+                                                    .arg(EscapedText(file), error.errorString());
+                    continue;
+                }
+                if (made[size_t(row)] == nullptr) {
+                    warnings[size_t(row)]
+                        = QStringLiteral("%1 in the database: skipped, its tests are missing").arg(EscapedText(file));
+                    continue;
+                }
+                // The fields the folder's summary copies from the record as they stand.
+                session = *made[size_t(row)];
+                session.File = file;
+                session.RunId = Utf8(result, row, RunId);
+                session.Start = Utf8(result, row, Start);
+                session.LastUpdate = Utf8(result, row, LastUpdate);
+                session.Serial = Utf8(result, row, Serial);
+                session.Host = host.Of(Bytes(result, row, Host));
+                session.Model = model.Of(Bytes(result, row, Model));
             }
-            if (made[size_t(row)] == nullptr) {
-                warnings[size_t(row)]
-                    = QStringLiteral("%1 in the database: skipped, its tests are missing").arg(EscapedText(file));
-                continue;
-            }
-            // The fields the folder's summary copies from the record as they stand.
-            session = *made[size_t(row)];
-            session.File = file;
-            session.RunId = Utf8(result, row, RunId);
-            session.Start = Utf8(result, row, Start);
-            session.LastUpdate = Utf8(result, row, LastUpdate);
-            session.Serial = Utf8(result, row, Serial);
-            session.Host = Utf8(result, row, Host);
-            session.Model = Utf8(result, row, Model);
         }
     };
     std::vector<std::thread> workers;
-    for (int t = 1; t < QThread::idealThreadCount() && t < rows; ++t)
+    for (int t = 1; t < QThread::idealThreadCount() && t * Run < rows; ++t)
         workers.emplace_back(work);
     work();
     for (std::thread& worker : workers)
         worker.join();
-    // The folder's order: by start, then serial, then file. The server's order by time is most
-    // often that already (a sort by text there cost more than here); the places are sorted, not
-    // the sessions themselves.
-    const auto before = [&sessions](size_t a, size_t b) {
-        const TSessionSummary& x = sessions[a];
-        const TSessionSummary& y = sessions[b];
-        return std::tie(x.Start, x.Serial, x.File) < std::tie(y.Start, y.Serial, y.File);
-    };
-    std::vector<size_t> order;
-    order.reserve(size_t(rows));
-    for (int row = 0; row < rows; ++row)
-        if (warnings[size_t(row)].isNull())
-            order.push_back(size_t(row));
-    const bool inOrder = std::is_sorted(order.begin(), order.end(), before);
-    if (!inOrder)
-        std::stable_sort(order.begin(), order.end(), before);
-    if (inOrder && order.size() == sessions.size()) {
-        records.Sessions = std::move(sessions);
-    } else {
-        records.Sessions.reserve(order.size());
-        for (const size_t row : order)
-            records.Sessions.push_back(std::move(sessions[row]));
+    // Rows skipped with a warning leave no session; the others keep their order.
+    size_t kept = 0;
+    for (size_t row = 0; row < sessions.size(); ++row) {
+        if (!warnings[row].isNull())
+            records.Warnings << warnings[row];
+        else if (kept++ != row)
+            sessions[kept - 1] = std::move(sessions[row]);
     }
-    for (const QString& warning : warnings)
-        if (!warning.isNull())
-            records.Warnings << warning;
+    sessions.resize(kept);
+    // The folder's order: by start, then serial, then file. The server's order by time is most
+    // often that already, but for sessions that start together (a sort by text there cost more
+    // than here); sorted where they stand, not copied.
+    SortNearlyInOrder(sessions, [](const TSessionSummary& x, const TSessionSummary& y) {
+        return std::tie(x.Start, x.Serial, x.File) < std::tie(y.Start, y.Serial, y.File);
+    });
+    records.Sessions = std::move(sessions);
     fault = TStoreFault::None;
     return true;
 }

@@ -539,9 +539,33 @@ TEST_P(StoreAgrees, WithTheFolderAfterAnUpgrade)
 const QStringList Pass{QStringLiteral("PASS")};
 const QStringList Fail{QStringLiteral("FAIL")};
 
+// Sessions that start together, written in an order other than the folder's (serial, then file)
+// and told apart by nothing else the server sorts on; hosts, verdicts and tests change from one to
+// the next, and one board's serial is another's host. Two are put in order one by one; forty out
+// of order are more than the summary moves one by one before it sorts them all.
+std::vector<TRec> StartingTogether(int count)
+{
+    std::vector<TRec> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back({.File = QStringLiteral("a%1.json").arg(i, 2, 10, QLatin1Char('0')),
+                           .Start = QStringLiteral("2026-12-17T10:00:00.000Z"),
+                           .Serial = i % 5 == 4
+                               ? QString()
+                               : QStringLiteral("SN%1").arg(count - 1 - i * 17 % count, 2, 10, QLatin1Char('0')),
+                           .Verdict = i % 3 == 0 ? QStringLiteral("FAIL") : QStringLiteral("PASS"),
+                           .Host = i % 2 == 0 ? QStringLiteral("sim-64") : QStringLiteral("sim-16"),
+                           .Attempts = {{QStringLiteral("PASS")}, i % 3 == 0 ? Fail : Pass}});
+    records.push_back({.File = QStringLiteral("b.json"),
+                       .Start = QStringLiteral("2026-12-17T09:59:59.999Z"),
+                       .Serial = QStringLiteral("sim-64"),
+                       .Host = QStringLiteral("sim-16")});
+    return records;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Store, StoreAgrees,
-    ::testing::Values(TAgreeCase{"ThreeBoards", ThreeBoards},
+    ::testing::Values(TAgreeCase{"ThreeBoards", ThreeBoards}, TAgreeCase{"TwoStartingTogether", StartingTogether(2)},
+                      TAgreeCase{"ManyStartingTogether", StartingTogether(40)},
                       TAgreeCase{"RetestedOnAnotherStation",
                                  {{QStringLiteral("a.json"),
                                    QStringLiteral("2026-12-17T10:00:00.000Z"),
