@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -51,6 +53,11 @@ QString Prefixed(const QString& line)
 void AppendCopyText(QByteArray& out, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
+    const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+    if (std::none_of(utf8.begin(), utf8.end(), special)) {
+        out += utf8;
+        return;
+    }
     for (const char c : utf8) {
         switch (c) {
         case '\\':
@@ -71,8 +78,15 @@ void AppendCopyText(QByteArray& out, const QString& text)
     }
 }
 
-// A figure as the server would read it from the record's JSON: the shortest text that reads back
-// as the same double, and zero without a sign (a JSON number has none once the server holds it).
+template <typename T> void AppendChars(QByteArray& out, T value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    out.append(text, end.ptr - text);
+}
+
+// A figure as the server reads it back: the shortest text that reads as the same double, and zero
+// without a sign (a JSON number has none once the server holds it).
 void AppendCopyNumber(QByteArray& out, const QJsonValue& value)
 {
     if (!value.isDouble()) {
@@ -80,7 +94,10 @@ void AppendCopyNumber(QByteArray& out, const QJsonValue& value)
         return;
     }
     const double number = value.toDouble();
-    out += number == 0 ? QByteArray("0") : QByteArray::number(number, 'g', 17);
+    if (number == 0)
+        out += '0';
+    else
+        AppendChars(out, number);
 }
 
 // The record's measurements as the rows of the measurement table, in COPY's text form.
@@ -91,21 +108,21 @@ QByteArray MeasurementRows(const QJsonObject& record)
     QByteArray rows;
     for (const QJsonValue& testValue : record.value(QLatin1String("tests")).toArray()) {
         const QJsonObject test = testValue.toObject();
-        const QByteArray panel = QByteArray::number(test.value(QLatin1String("panel")).toInteger());
+        QByteArray key = id;
+        key += '\t';
+        AppendChars(key, test.value(QLatin1String("panel")).toInteger());
+        key += '\t';
+        const qsizetype keyLength = key.size();
         int attempt = 0;
         for (const QJsonValue& attemptValue : test.value(QLatin1String("attempts")).toArray()) {
-            ++attempt;
+            key.truncate(keyLength);
+            AppendChars(key, ++attempt);
+            key += '\t';
             int position = 0;
             for (const QJsonValue& value : attemptValue.toObject().value(QLatin1String("measurements")).toArray()) {
                 const QJsonObject measurement = value.toObject();
-                ++position;
-                rows += id;
-                rows += '\t';
-                rows += panel;
-                rows += '\t';
-                rows += QByteArray::number(attempt);
-                rows += '\t';
-                rows += QByteArray::number(position);
+                rows += key;
+                AppendChars(rows, ++position);
                 rows += '\t';
                 AppendCopyText(rows, measurement.value(QLatin1String("name")).toString());
                 rows += '\t';
@@ -152,6 +169,10 @@ bool PutTogether(TStoreConnection& connection, std::span<const TPreparedRecord> 
             holder[record.RunId] = i;
     }
     QByteArray rows;
+    qsizetype size = 0;
+    for (const auto& [id, i] : holder)
+        size += records[i].Measurements.size();
+    rows.reserve(size);
     for (const auto& [id, i] : holder)
         rows += records[i].Measurements;
     if (!rows.isEmpty()) {

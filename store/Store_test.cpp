@@ -186,15 +186,15 @@ TEST_F(Store, DbInitTwiceChangesNothingTheSecondTime)
 {
     const TRun first = Records({QStringLiteral("db-init"), FConninfo});
     ASSERT_EQ(first.Status, 0) << first.Errors.toStdString();
-    EXPECT_EQ(first.Errors, QStringLiteral("korvextest-records: schema version 3 created\n"));
+    EXPECT_EQ(first.Errors, QStringLiteral("korvextest-records: schema version 4 created\n"));
     const QStringList tables
         = Query("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'");
     const TRun second = Records({QStringLiteral("db-init"), FConninfo});
     EXPECT_EQ(second.Status, 0);
-    EXPECT_EQ(second.Errors, QStringLiteral("korvextest-records: schema version 3 already there, nothing changed\n"));
+    EXPECT_EQ(second.Errors, QStringLiteral("korvextest-records: schema version 4 already there, nothing changed\n"));
     EXPECT_EQ(Query("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'"),
               tables);
-    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("4")});
 }
 
 // A database made by the first version: db-init brings it up, and records go in by the new way.
@@ -203,7 +203,7 @@ TEST_F(Store, DbInitBringsTheFirstVersionUp)
     MakeVersion(1);
     const TRun init = Records({QStringLiteral("db-init"), FConninfo});
     ASSERT_EQ(init.Status, 0) << init.Errors.toStdString();
-    EXPECT_EQ(init.Errors, QStringLiteral("korvextest-records: schema version 1 brought up to 3\n"));
+    EXPECT_EQ(init.Errors, QStringLiteral("korvextest-records: schema version 1 brought up to 4\n"));
     WriteRecords(FFolder.path(), ThreeBoards);
     const TRun push = Push(FFolder.path());
     EXPECT_EQ(push.Status, 0) << push.Errors.toStdString();
@@ -420,12 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"NoSchema", "schema",
                    "the database holds no KorvexTest schema (korvextest-records db-init makes it)",
                    [](StoreFaults& t) { return t.Conninfo(); }},
-        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 4, this program version 3",
+        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 5, this program version 4",
                    [](StoreFaults& t) {
                        t.InitSchema();
                        QString why;
                        EXPECT_TRUE(TPgTestCluster::Shared().Admin(
-                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (4);"), why))
+                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (5);"), why))
                            << why.toStdString();
                        return t.Conninfo();
                    }},
@@ -469,7 +469,7 @@ TEST_F(Store, HostileTextIsStoredAsText)
         Query("SELECT DISTINCT lines[1] FROM test_attempt JOIN board_session s USING (run_id) WHERE s.start_time = "
               "'2026-12-17T11:00:00Z'"),
         QStringList{QString(line).replace(QChar(0), fffd)});
-    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("4")});
     // The summary of the store shows what the folder's shows, the NUL among it.
     EXPECT_EQ(Records({QStringLiteral("--db"), FConninfo}).Output, Records({FFolder.path()}).Output);
 }
@@ -520,7 +520,8 @@ TEST_P(StoreAgrees, WithTheFolderAfterAnUpgrade)
     WriteRecords(FFolder.path(), GetParam().Records);
     // Each earlier version's function that put a record.
     for (const auto& [version, put] : {std::pair{1, "SELECT korvex_put_record($1::jsonb, $2, $3)"},
-                                       std::pair{2, "SELECT korvex_put_session($1::jsonb, $2, $3)"}}) {
+                                       std::pair{2, "SELECT korvex_put_session($1::jsonb, $2, $3)"},
+                                       std::pair{3, "SELECT korvex_put_session($1::jsonb, $2, $3)"}}) {
         SCOPED_TRACE(version);
         UseNewDatabase();
         ASSERT_FALSE(HasFatalFailure());
