@@ -222,6 +222,7 @@ void ForEachRecordOf(qsizetype count, const std::function<bool(qsizetype, TRecor
         const auto work = [&] {
             for (qsizetype i = next++; i < size; i = next++) {
                 TSlot& slot = readFiles[size_t(i)];
+                slot.File.Index = first + i;
                 slot.Read = read(first + i, slot.File, slot.Warning);
                 if (slot.Read && prepare)
                     prepare(slot.File);

@@ -29,7 +29,8 @@ struct TRecordFile {
     QString Shown; // relative to the folder, escaped
     QByteArray Bytes;
     QJsonObject Record;
-    QByteArray Prepared; // what ForEachRecordFile's prepare made of it
+    QByteArray Prepared;  // what ForEachRecordFile's prepare made of it
+    qsizetype Index = -1; // its place among those ForEachRecordOf reads
 };
 
 // One file read whole and checked: false, and the warning's line in warning, when it is a link,

@@ -3,6 +3,7 @@
 #include "JsonTape.h"
 #include "LineStatistics.h"
 #include "RecordReader.h"
+#include "RecordView.h"
 #include "ReportCommand.h"
 #include "station/TestOutcome.h"
 
@@ -30,41 +31,6 @@ bool Judged(const QString& outcome)
 {
     return OutcomeCount(OutcomeFromName(outcome)) != TYieldCount::NotCounted;
 }
-
-// The parts of a record the summary reads, from Qt's parsed document.
-struct TParsedView {
-    QJsonValue Value;
-
-    TParsedView At(const char* key) const { return {Value.toObject().value(QLatin1String(key))}; }
-    QString Text(const char* key) const { return At(key).Value.toString(); }
-    bool Bool(const char* key) const { return At(key).Value.toBool(); }
-    template <typename TVisit> void Each(const TVisit& visit) const
-    {
-        for (const QJsonValue& item : Value.toArray())
-            visit(TParsedView{item});
-    }
-};
-
-// The same parts read off a tape, where nothing else of the record is ever made.
-struct TTapeView {
-    const TJsonTape* Tape = nullptr;
-    qsizetype Token = -1; // -1: absent
-
-    TTapeView At(const char* key) const { return {Tape, Token < 0 ? -1 : Tape->Member(Token, key)}; }
-    QString Text(const char* key) const { return Tape->Text(At(key).Token); }
-    bool Bool(const char* key) const
-    {
-        const qsizetype value = At(key).Token;
-        return value >= 0 && (*Tape)[value].Kind == TJsonTape::TKind::True;
-    }
-    template <typename TVisit> void Each(const TVisit& visit) const
-    {
-        if (Token < 0 || (*Tape)[Token].Kind != TJsonTape::TKind::Array)
-            return;
-        for (qsizetype item = Token + 1; item < qsizetype((*Tape)[Token].End); item = (*Tape)[item].End)
-            visit(TTapeView{Tape, item});
-    }
-};
 
 template <typename TView> TSessionSummary ReadSession(const TView& record, const QString& file)
 {

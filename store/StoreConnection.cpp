@@ -181,11 +181,17 @@ TPgResult TStoreConnection::Exec(const char* sql, const std::vector<QString>& pa
 {
     std::vector<QByteArray> bytes;
     bytes.reserve(parameters.size());
+    for (const QString& parameter : parameters)
+        bytes.push_back(parameter.isNull() ? QByteArray() : parameter.toUtf8());
+    return Exec(sql, bytes);
+}
+
+TPgResult TStoreConnection::Exec(const char* sql, const std::vector<QByteArray>& parameters)
+{
     std::vector<const char*> values;
-    for (const QString& parameter : parameters) {
-        bytes.push_back(parameter.toUtf8());
-        values.push_back(parameter.isNull() ? nullptr : bytes.back().constData());
-    }
+    values.reserve(parameters.size());
+    for (const QByteArray& parameter : parameters)
+        values.push_back(parameter.isNull() ? nullptr : parameter.constData());
     return TPgResult(PQexecParams(FConn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
 }
 

@@ -75,6 +75,8 @@ public:
     // One statement, its parameters bound as text (never spliced into the SQL); a null QString
     // is SQL's null.
     TPgResult Exec(const char* sql, const std::vector<QString>& parameters = {});
+    // The same, the parameters UTF-8 already; a null QByteArray is SQL's null.
+    TPgResult Exec(const char* sql, const std::vector<QByteArray>& parameters);
     // COPY ... FROM STDIN of the program's own SQL, fed data (COPY's text form) whole; the
     // statement's result.
     TPgResult CopyIn(const char* sql, const QByteArray& data);

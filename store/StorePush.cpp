@@ -1,7 +1,10 @@
 #include "StorePush.h"
 
 #include "StoreSchema.h"
+#include "records/JsonTape.h"
+#include "records/RecordReader.h"
 #include "records/RecordSummary.h"
+#include "records/RecordView.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -50,9 +54,8 @@ QString Prefixed(const QString& line)
 }
 
 // A field in COPY's text form: the backslash and what ends a field or a row escaped.
-void AppendCopyText(QByteArray& out, const QString& text)
+void AppendCopyText(QByteArray& out, const QByteArray& utf8)
 {
-    const QByteArray utf8 = text.toUtf8();
     const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
     if (std::none_of(utf8.begin(), utf8.end(), special)) {
         out += utf8;
@@ -87,57 +90,84 @@ template <typename T> void AppendChars(QByteArray& out, T value)
 
 // A figure as the server reads it back: the shortest text that reads as the same double, and zero
 // without a sign (a JSON number has none once the server holds it).
-void AppendCopyNumber(QByteArray& out, const QJsonValue& value)
+void AppendCopyNumber(QByteArray& out, std::optional<double> value)
 {
-    if (!value.isDouble()) {
+    if (!value)
         out += "\\N";
-        return;
-    }
-    const double number = value.toDouble();
-    if (number == 0)
+    else if (*value == 0)
         out += '0';
     else
-        AppendChars(out, number);
+        AppendChars(out, *value);
 }
 
-// The record's measurements as the rows of the measurement table, in COPY's text form.
-QByteArray MeasurementRows(const QJsonObject& record)
+// The record's measurements as the rows of the measurement table, in COPY's text form; the same
+// rows whichever view the record is read through.
+template <typename TView> QByteArray MeasurementRows(const TView& record)
 {
     QByteArray id;
-    AppendCopyText(id, record.value(QLatin1String("runId")).toString());
+    AppendCopyText(id, record.Utf8("runId"));
     QByteArray rows;
-    for (const QJsonValue& testValue : record.value(QLatin1String("tests")).toArray()) {
-        const QJsonObject test = testValue.toObject();
+    record.At("tests").Each([&](const TView& test) {
         QByteArray key = id;
         key += '\t';
-        AppendChars(key, test.value(QLatin1String("panel")).toInteger());
+        AppendChars(key, test.Integer("panel"));
         key += '\t';
         const qsizetype keyLength = key.size();
         int attempt = 0;
-        for (const QJsonValue& attemptValue : test.value(QLatin1String("attempts")).toArray()) {
+        test.At("attempts").Each([&](const TView& attemptView) {
             key.truncate(keyLength);
             AppendChars(key, ++attempt);
             key += '\t';
             int position = 0;
-            for (const QJsonValue& value : attemptValue.toObject().value(QLatin1String("measurements")).toArray()) {
-                const QJsonObject measurement = value.toObject();
+            attemptView.At("measurements").Each([&](const TView& measurement) {
                 rows += key;
                 AppendChars(rows, ++position);
                 rows += '\t';
-                AppendCopyText(rows, measurement.value(QLatin1String("name")).toString());
+                AppendCopyText(rows, measurement.Utf8("name"));
                 rows += '\t';
-                AppendCopyNumber(rows, measurement.value(QLatin1String("value")));
+                AppendCopyNumber(rows, measurement.Number("value"));
                 rows += '\t';
-                AppendCopyText(rows, measurement.value(QLatin1String("unit")).toString());
+                AppendCopyText(rows, measurement.Utf8("unit"));
                 rows += '\t';
-                AppendCopyNumber(rows, measurement.value(QLatin1String("low")));
+                AppendCopyNumber(rows, measurement.Number("low"));
                 rows += '\t';
-                AppendCopyNumber(rows, measurement.value(QLatin1String("high")));
-                rows += measurement.value(QLatin1String("pass")).toBool() ? "\tPASS\n" : "\tFAIL\n";
-            }
+                AppendCopyNumber(rows, measurement.Number("high"));
+                rows += measurement.Bool("pass") ? "\tPASS\n" : "\tFAIL\n";
+            });
+        });
+    });
+    return rows;
+}
+
+// JSON text that the tape has read whole, without the spaces between its tokens (jsonb keeps
+// none of them).
+QByteArray Compacted(const QByteArray& json)
+{
+    QByteArray out(json.size(), Qt::Uninitialized);
+    char* to = out.data();
+    bool inString = false;
+    for (const char* at = json.constBegin(); at != json.constEnd(); ++at) {
+        const char c = *at;
+        if (inString) {
+            *to++ = c;
+            if (c == '\\')
+                *to++ = *++at;
+            else if (c == '"')
+                inString = false;
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            *to++ = c;
+            inString = c == '"';
         }
     }
-    return rows;
+    out.truncate(to - out.constData());
+    return out;
+}
+
+// One session, one run id, whatever its spelling: the server reads it as a uuid.
+QString StoredRunId(const QString& runId)
+{
+    const QUuid uuid = QUuid::fromString(runId);
+    return uuid.isNull() ? runId : uuid.toString(QUuid::WithoutBraces);
 }
 
 // The records in one transaction: each session through the schema's function, then the
@@ -160,7 +190,7 @@ bool PutTogether(TStoreConnection& connection, std::span<const TPreparedRecord> 
     for (size_t i = 0; i < records.size(); ++i) {
         const TPreparedRecord& record = records[i];
         const TPgResult result = connection.Exec("SELECT korvex_put_session($1::jsonb, $2, $3)",
-                                                 {record.Stored, record.Exact, record.File});
+                                                 std::vector<QByteArray>{record.Stored, record.Exact, record.File});
         if (!result.Ok())
             return failed(result);
         const QString put = result.Text(0, 0);
@@ -193,19 +223,33 @@ bool PutTogether(TStoreConnection& connection, std::span<const TPreparedRecord> 
 TPreparedRecord PrepareRecord(const QJsonObject& record, const QString& file)
 {
     TPreparedRecord prepared;
-    const QString text = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    const QByteArray text = QJsonDocument(record).toJson(QJsonDocument::Compact);
     // The escape of a NUL; a false alarm (a backslash before «u0000») costs one walk and changes
     // nothing.
-    const bool nul = text.contains(QLatin1String("\\u0000"));
+    const bool nul = text.contains("\\u0000");
     const QJsonObject stored = nul ? WithoutNul(record).toObject() : record;
-    prepared.Stored = nul ? QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)) : text;
-    prepared.Exact = nul ? text : QString();
-    prepared.File = QString(file).replace(QChar(0), QChar::ReplacementCharacter);
-    const QString runId = stored.value(QLatin1String("runId")).toString();
-    const QUuid uuid = QUuid::fromString(runId);
-    prepared.RunId = uuid.isNull() ? runId : uuid.toString(QUuid::WithoutBraces);
-    prepared.Measurements = MeasurementRows(stored);
+    prepared.Stored = nul ? QJsonDocument(stored).toJson(QJsonDocument::Compact) : text;
+    prepared.Exact = nul ? text : QByteArray();
+    prepared.File = QString(file).replace(QChar(0), QChar::ReplacementCharacter).toUtf8();
+    prepared.RunId = StoredRunId(stored.value(QLatin1String("runId")).toString());
+    prepared.Measurements = MeasurementRows(TParsedView{stored});
     return prepared;
+}
+
+bool PrepareRecordBytes(const QByteArray& bytes, const QString& file, TPreparedRecord& prepared)
+{
+    thread_local TJsonTape tape;
+    if (!tape.Read(bytes) || !SurelyRecord(tape))
+        return false;
+    // What the tape reads holds no escape of a NUL, nor anything jsonb would read otherwise than
+    // Qt's parser: the file's own text goes in, each figure as the file writes it.
+    const TTapeView record{&tape, 0};
+    prepared.Stored = Compacted(bytes);
+    prepared.Exact = QByteArray();
+    prepared.File = QString(file).replace(QChar(0), QChar::ReplacementCharacter).toUtf8();
+    prepared.RunId = StoredRunId(record.Text("runId"));
+    prepared.Measurements = MeasurementRows(record);
+    return true;
 }
 
 std::vector<TPutResult> PutBatch(TStoreConnection& connection, const std::vector<TPreparedRecord>& records)
@@ -282,13 +326,33 @@ int PushFolder(const QString& dir, const QString& conninfo, QString& errors)
     // Several records a transaction: a commit each cost more than the records' own rows.
     constexpr size_t BatchSize = 64;
     std::thread reader([&] {
-        ForEachRecordFile(dir, warnings, [&](const TRecordFile& file) {
-            TPreparedRecord prepared = PrepareRecord(file.Record, file.Shown);
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return queue.size() < 2 * Senders * BatchSize; });
-            queue.emplace_back(file.Shown, std::move(prepared));
-            changed.notify_all();
-        });
+        // Each record is read, checked and made ready on every core, then queued in the folder's
+        // order.
+        const QStringList names = RecordFileNames(dir, warnings);
+        std::vector<TPreparedRecord> prepared(size_t(names.size()));
+        const auto check = [&](TRecordFile& file, QString& why) {
+            TPreparedRecord& record = prepared[size_t(file.Index)];
+            if (!PrepareRecordBytes(file.Bytes, file.Shown, record)) {
+                if (!CheckRecordBytes(file.Bytes, file.Record, why))
+                    return false;
+                record = PrepareRecord(file.Record, file.Shown);
+            }
+            file.Bytes.clear();
+            file.Record = {};
+            return true;
+        };
+        ForEachRecordOf(
+            names.size(),
+            [&](qsizetype i, TRecordFile& file, QString& warning) {
+                return ReadRecordFileWith(dir + u'/' + names[i], names[i], file, warning, check);
+            },
+            warnings,
+            [&](const TRecordFile& file) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return queue.size() < 2 * Senders * BatchSize; });
+                queue.emplace_back(file.Shown, std::move(prepared[size_t(file.Index)]));
+                changed.notify_all();
+            });
         const std::lock_guard lock(mutex);
         done = true;
         changed.notify_all();

@@ -12,15 +12,21 @@
 enum class TPut { Added, Replaced, Kept, Failed };
 
 // A record as the store takes it: its compact text (a NUL as U+FFFD), the exact text when that
-// differs, and its file. Made on any thread.
+// differs, and its file, each UTF-8. Made on any thread.
 struct TPreparedRecord {
-    QString Stored;
-    QString Exact; // null unless the record holds a NUL
-    QString File;
+    QByteArray Stored;
+    QByteArray Exact; // null unless the record holds a NUL
+    QByteArray File;
     QString RunId;           // as the server reads it: one session, one run id, whatever its spelling
     QByteArray Measurements; // its measurement rows in COPY's text form
 };
+// A record checked against the record's schema already.
 TPreparedRecord PrepareRecord(const QJsonObject& record, const QString& file);
+// A file's bytes, when the records' quick reader is sure they are a record: what PrepareRecord
+// would make of them, read without Qt's parser, and the record's text as the file has it (the
+// same JSON; a figure as written, «1.50» where PrepareRecord writes «1.5»). False when the quick
+// reader is not sure: parse and check them, then PrepareRecord.
+bool PrepareRecordBytes(const QByteArray& bytes, const QString& file, TPreparedRecord& prepared);
 TPut PutPrepared(TStoreConnection& connection, const TPreparedRecord& prepared, TStoreFault& fault, QString& why);
 
 struct TPutResult {

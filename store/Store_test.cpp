@@ -2,12 +2,14 @@
 // for each test.
 #include "records/RecordReader.h"
 #include "records/RecordSummary.h"
+#include "records/ReportCommand.h"
 #include "store/StoreCommand.h"
 #include "store/StoreConnection.h"
 #include "store/StorePush.h"
 #include "testsupport/PgDatabaseTest.h"
 #include "testsupport/QStringPrinter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -237,6 +239,49 @@ TEST_F(Store, PushTwiceKeepsOneRowPerSession)
               "|| ' ' || outcome FROM measurement m JOIN board_session s USING (run_id) "
               "WHERE serial = 'SN1' AND panel = 1 ORDER BY attempt"),
         (QStringList{QStringLiteral("Ch 0 gnd 0.5 V -0.01 - FAIL"), QStringLiteral("Ch 0 gnd 0.001 V -0.01 - PASS")}));
+}
+
+// Figures written otherwise than the station writes them («0.50», «-1E-2») go in as the file has
+// them: the measurement rows hold the same doubles, the record's jsonb the file's own figures, and
+// the store's views read as the folder's.
+TEST_F(Store, FiguresAsTheFileWritesThem)
+{
+    Init();
+    WriteRecords(FFolder.path(), {ThreeBoards[0]});
+    QFile file(FFolder.path() + QStringLiteral("/2026-12-17/a.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(bytes.contains("\"value\": 0.5\n") && bytes.contains("\"low\": -0.01"));
+    bytes.replace("\"value\": 0.5\n", "\"value\": 0.50\n").replace("\"low\": -0.01", "\"low\": -1E-2");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    const TRun push = Push(FFolder.path());
+    ASSERT_EQ(push.Status, 0) << push.Errors.toStdString();
+    EXPECT_EQ(Query("SELECT value || ' ' || low FROM measurement WHERE panel = 1 ORDER BY attempt"),
+              (QStringList{QStringLiteral("0.5 -0.01"), QStringLiteral("0.001 -0.01")}));
+    EXPECT_EQ(Query("SELECT record #>> '{tests,1,attempts,0,measurements,0,value}' || ' ' || "
+                    "(record #>> '{tests,1,attempts,0,measurements,0,low}') FROM board_session"),
+              QStringList{QStringLiteral("0.50 -0.01")});
+    const TRun summary = Records({QStringLiteral("--db"), FConninfo, QStringLiteral("--csv")});
+    EXPECT_EQ(summary.Status, 0) << summary.Errors.toStdString();
+    EXPECT_EQ(summary.Output, Records({FFolder.path(), QStringLiteral("--csv")}).Output);
+    // The measurements as read back from the record the store keeps.
+    const auto measurements = [](const QStringList& arguments) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString errors;
+        const int status = IsStoreReportCommand(arguments) ? StoreReportCommand(arguments, buffer, errors)
+                                                           : ReportCommand(arguments, buffer, errors);
+        EXPECT_EQ(status, 0) << errors.toStdString();
+        return buffer.data();
+    };
+    const QByteArray stored
+        = measurements({QStringLiteral("measurements"), QStringLiteral("--db"), FConninfo, QStringLiteral("--csv")});
+    EXPECT_TRUE(stored.contains("0.5")) << stored.toStdString();
+    EXPECT_EQ(stored, measurements({QStringLiteral("measurements"), FFolder.path(), QStringLiteral("--csv")}));
 }
 
 // A record the server refuses (here by a rule of the database's own) among others pushed in one
