@@ -188,15 +188,15 @@ TEST_F(Store, DbInitTwiceChangesNothingTheSecondTime)
 {
     const TRun first = Records({QStringLiteral("db-init"), FConninfo});
     ASSERT_EQ(first.Status, 0) << first.Errors.toStdString();
-    EXPECT_EQ(first.Errors, QStringLiteral("korvextest-records: schema version 4 created\n"));
+    EXPECT_EQ(first.Errors, QStringLiteral("korvextest-records: schema version 5 created\n"));
     const QStringList tables
         = Query("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'");
     const TRun second = Records({QStringLiteral("db-init"), FConninfo});
     EXPECT_EQ(second.Status, 0);
-    EXPECT_EQ(second.Errors, QStringLiteral("korvextest-records: schema version 4 already there, nothing changed\n"));
+    EXPECT_EQ(second.Errors, QStringLiteral("korvextest-records: schema version 5 already there, nothing changed\n"));
     EXPECT_EQ(Query("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables WHERE schemaname = 'public'"),
               tables);
-    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("5")});
 }
 
 // A database made by the first version: db-init brings it up, and records go in by the new way.
@@ -205,11 +205,42 @@ TEST_F(Store, DbInitBringsTheFirstVersionUp)
     MakeVersion(1);
     const TRun init = Records({QStringLiteral("db-init"), FConninfo});
     ASSERT_EQ(init.Status, 0) << init.Errors.toStdString();
-    EXPECT_EQ(init.Errors, QStringLiteral("korvextest-records: schema version 1 brought up to 4\n"));
+    EXPECT_EQ(init.Errors, QStringLiteral("korvextest-records: schema version 1 brought up to 5\n"));
     WriteRecords(FFolder.path(), ThreeBoards);
     const TRun push = Push(FFolder.path());
     EXPECT_EQ(push.Status, 0) << push.Errors.toStdString();
     EXPECT_EQ(Query("SELECT count(*) FROM measurement"), QStringList{QStringLiteral("9")});
+}
+
+// A store of version 4 holding measurements: db-init keys them by run id alone, and a later state
+// of a session still takes the place of its measurements.
+TEST_F(Store, DbInitKeepsTheMeasurementsOfVersion4)
+{
+    MakeVersion(4);
+    std::vector<TRec> records = ThreeBoards;
+    WriteRecords(FFolder.path(), records);
+    TStoreConnection connection;
+    TStoreFault fault = TStoreFault::None;
+    QString why;
+    ASSERT_TRUE(connection.Open(FConninfo, fault, why)) << why.toStdString();
+    std::vector<TPreparedRecord> prepared;
+    QStringList warnings;
+    ForEachRecordFile(FFolder.path(), warnings,
+                      [&](const TRecordFile& file) { prepared.push_back(PrepareRecord(file.Record, file.Shown)); });
+    for (const TPutResult& put : PutBatch(connection, prepared))
+        EXPECT_EQ(put.Put, TPut::Added) << put.Why.toStdString();
+    Init();
+    EXPECT_EQ(Query("SELECT count(*) FROM measurement"), QStringList{QStringLiteral("9")});
+    EXPECT_EQ(Query("SELECT indexname FROM pg_indexes WHERE tablename = 'measurement'"),
+              QStringList{QStringLiteral("measurement_run")});
+    records[0].LastUpdate = QStringLiteral("2026-12-17T10:30:00.000Z");
+    records[0].Attempts = {{QStringLiteral("PASS")}};
+    WriteRecords(FFolder.path(), records);
+    const TRun push = Push(FFolder.path());
+    EXPECT_EQ(push.Status, 0) << push.Errors.toStdString();
+    EXPECT_TRUE(push.Errors.contains(QStringLiteral("1 sent (0 new, 1 replacing an older state), 2 already there")))
+        << push.Errors.toStdString();
+    EXPECT_EQ(Query("SELECT count(*) FROM measurement"), QStringList{QStringLiteral("7")});
 }
 
 TEST_F(Store, PushTwiceKeepsOneRowPerSession)
@@ -465,12 +496,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"NoSchema", "schema",
                    "the database holds no KorvexTest schema (korvextest-records db-init makes it)",
                    [](StoreFaults& t) { return t.Conninfo(); }},
-        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 5, this program version 4",
+        TFaultCase{"AnotherVersion", "schema", "the database holds schema version 6, this program version 5",
                    [](StoreFaults& t) {
                        t.InitSchema();
                        QString why;
                        EXPECT_TRUE(TPgTestCluster::Shared().Admin(
-                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (5);"), why))
+                           t.Database(), QStringLiteral("INSERT INTO korvex_schema (version) VALUES (6);"), why))
                            << why.toStdString();
                        return t.Conninfo();
                    }},
@@ -514,7 +545,7 @@ TEST_F(Store, HostileTextIsStoredAsText)
         Query("SELECT DISTINCT lines[1] FROM test_attempt JOIN board_session s USING (run_id) WHERE s.start_time = "
               "'2026-12-17T11:00:00Z'"),
         QStringList{QString(line).replace(QChar(0), fffd)});
-    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(Query("SELECT count(*) FROM korvex_schema"), QStringList{QStringLiteral("5")});
     // The summary of the store shows what the folder's shows, the NUL among it.
     EXPECT_EQ(Records({QStringLiteral("--db"), FConninfo}).Output, Records({FFolder.path()}).Output);
 }
@@ -566,7 +597,8 @@ TEST_P(StoreAgrees, WithTheFolderAfterAnUpgrade)
     // Each earlier version's function that put a record.
     for (const auto& [version, put] : {std::pair{1, "SELECT korvex_put_record($1::jsonb, $2, $3)"},
                                        std::pair{2, "SELECT korvex_put_session($1::jsonb, $2, $3)"},
-                                       std::pair{3, "SELECT korvex_put_session($1::jsonb, $2, $3)"}}) {
+                                       std::pair{3, "SELECT korvex_put_session($1::jsonb, $2, $3)"},
+                                       std::pair{4, "SELECT korvex_put_session($1::jsonb, $2, $3)"}}) {
         SCOPED_TRACE(version);
         UseNewDatabase();
         ASSERT_FALSE(HasFatalFailure());
