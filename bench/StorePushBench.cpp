@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +42,9 @@ int main(int argc, char** argv)
     const int sessions = argc > 1 ? std::atoi(argv[1]) : 10000;
     QTemporaryDir folder;
     WriteTestAllFolder(folder.path(), sessions, QStringLiteral("PSH"));
+    // The folder at rest, as a push meets it: its written pages reach the disk now, not while the
+    // push is timed.
+    ::sync();
 
     QElapsedTimer timer;
     timer.start();
