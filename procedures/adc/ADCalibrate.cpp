@@ -43,17 +43,17 @@ constexpr int OffsetKind = 1;
 class TAdCalibration : public TCalMeasurer {
 public:
     TAdCalibration(TTestRun& run, const TBoard& board)
-        : FCtx(run), FBoard(board), FReadings(NewReadingBuffer(board)) { }
+        : FRun(run), FBoard(board), FReadings(NewReadingBuffer(board)) { }
 
     // Every range in index order, stopping at the first failure.
     void CalibrateRanges();
 
     double MeasureCalError(int kind, double value) override;
-    bool Failed() const override { return FCtx.Failed; }
+    bool Failed() const override { return FRun.Failed; }
     bool BeginPass() override
     {
-        FCtx.ProcessMessages();
-        return !FCtx.Closing();
+        FRun.ProcessMessages();
+        return !FRun.Closing();
     }
 
 private:
@@ -61,7 +61,7 @@ private:
     // Channel 0's reading, or NaN (failed, with its line) when the scan fails or reads no number.
     double ReadCalInput();
 
-    TTestRun& FCtx;
+    TTestRun& FRun;
     const TBoard& FBoard;
     std::vector<double> FReadings;
     uint32_t FRange = 0;
@@ -74,12 +74,12 @@ double TAdCalibration::ReadCalInput()
 {
     FReadings[0] = std::numeric_limits<double>::quiet_NaN();
     const uint32_t status = FBoard.Drv.ADC_ImmediateGetScanV(FBoard.DeviceHandle, FReadings.data(), nullptr, nullptr);
-    if (!CallOk(FCtx, status, "ADC_ImmediateGetScanV", QStringLiteral("Fail: ")))
+    if (!CallOk(FRun, status, "ADC_ImmediateGetScanV", QStringLiteral("Fail: ")))
         return std::numeric_limits<double>::quiet_NaN();
     const double reading = FReadings[0];
     if (!std::isfinite(reading)) {
         // A number the calibration cannot use must never reach a calibration slot.
-        FCtx.Fail(QStringLiteral("Fail: Reading ") + FormatGeneral(reading)
+        FRun.Fail(QStringLiteral("Fail: Reading ") + FormatGeneral(reading)
                   + QStringLiteral(" from ADC_ImmediateGetScanV."));
         return std::numeric_limits<double>::quiet_NaN();
     }
@@ -93,16 +93,16 @@ double TAdCalibration::MeasureCalError(int kind, double value)
     constexpr double Unread = std::numeric_limits<double>::quiet_NaN();
     const QString lead = QStringLiteral("Fail: ");
     if (kind == ScaleKind) {
-        if (!CallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, FRange, value, 0.0), "ADC_SetRangeCal", lead)
-            || !CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, modes.Reference), "ADC_SetCalMode", lead))
+        if (!CallOk(FRun, FBoard.Drv.ADC_SetRangeCal(h, FRange, value, 0.0), "ADC_SetRangeCal", lead)
+            || !CallOk(FRun, FBoard.Drv.ADC_SetCalMode(h, modes.Reference), "ADC_SetCalMode", lead))
             return Unread;
         const double a = ReadCalInput();
-        if (!CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, modes.Ground), "ADC_SetCalMode", lead))
+        if (!CallOk(FRun, FBoard.Drv.ADC_SetCalMode(h, modes.Ground), "ADC_SetCalMode", lead))
             return Unread;
         const double b = ReadCalInput();
         return (a - b) - FTarget;
     }
-    if (!CallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, FRange, FScale, value), "ADC_SetRangeCal", lead))
+    if (!CallOk(FRun, FBoard.Drv.ADC_SetRangeCal(h, FRange, FScale, value), "ADC_SetRangeCal", lead))
         return Unread;
     return ReadCalInput() - FTarget;
 }
@@ -111,7 +111,7 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
 {
     const KorvexHandle h = FBoard.DeviceHandle;
     const QString name = RangeText(static_cast<uint8_t>(range));
-    if (!CallOk(FCtx, FBoard.Drv.ADC_SetRange(h, -1, range), "ADC_SetRange", QStringLiteral("Fail: ")))
+    if (!CallOk(FRun, FBoard.Drv.ADC_SetRange(h, -1, range), "ADC_SetRange", QStringLiteral("Fail: ")))
         return false;
     FRange = range;
     FBipolar = RangeIndexBipolar(range);
@@ -124,33 +124,33 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
     case TCalSearchEnd::ReadFailed:
         return false; // its read's line is written
     case TCalSearchEnd::Stalled:
-        FCtx.Fail(QStringLiteral("Fail: Scale search stalled: no usable secant step."));
+        FRun.Fail(QStringLiteral("Fail: Scale search stalled: no usable secant step."));
         return false;
     case TCalSearchEnd::NoRoot:
-        FCtx.Fail(QStringLiteral("Fail: Scale search found no scale that reads the reference as 0.9 V."));
+        FRun.Fail(QStringLiteral("Fail: Scale search found no scale that reads the reference as 0.9 V."));
         return false;
     case TCalSearchEnd::PassLimit:
-        FCtx.Fail(QStringLiteral("Fail: Scale search did not settle in %1 passes.").arg(search.Passes));
+        FRun.Fail(QStringLiteral("Fail: Scale search did not settle in %1 passes.").arg(search.Passes));
         return false;
     case TCalSearchEnd::Stopped:
-        FCtx.Fail(QStringLiteral("Fail: Stopped, the station is closing."));
+        FRun.Fail(QStringLiteral("Fail: Stopped, the station is closing."));
         return false;
     }
     FScale = search.Setting;
-    FCtx.Add(name + QStringLiteral(" Scale: ") + FormatGeneral(FScale));
+    FRun.Add(name + QStringLiteral(" Scale: ") + FormatGeneral(FScale));
     const QString figure = QStringLiteral("range %1 ").arg(range);
     const bool scalePasses = ScaleInLimits(FScale);
-    if (!FCtx.Judge(TMeasurement{figure + QStringLiteral("scale"), FScale, QString(), ReportedScaleLowLimit(),
+    if (!FRun.Judge(TMeasurement{figure + QStringLiteral("scale"), FScale, QString(), ReportedScaleLowLimit(),
                                  ScaleHighLimit, scalePasses},
                     QStringLiteral("Fail: Scale out of range.")))
         return false;
 
     FTarget = 0.0;
-    if (!CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(h, CalModesByPolarity[FBipolar ? 1 : 0].Ground), "ADC_SetCalMode",
+    if (!CallOk(FRun, FBoard.Drv.ADC_SetCalMode(h, CalModesByPolarity[FBipolar ? 1 : 0].Ground), "ADC_SetCalMode",
                 QStringLiteral("Fail: ")))
         return false;
     double offset = -MeasureCalError(OffsetKind, 0.0);
-    if (FCtx.Failed)
+    if (FRun.Failed)
         return false;
     // Counts are 65536 per span of the range: twice the full scale when bipolar.
     offset *= 65536.0;
@@ -160,19 +160,19 @@ bool TAdCalibration::CalibrateRange(uint32_t range)
         offset /= 2;
     if ((range & RangeIndexNoQuintupleBit) == 0)
         offset /= 5;
-    FCtx.Add(name + QStringLiteral(" Offset: ") + FormatGeneral(offset));
+    FRun.Add(name + QStringLiteral(" Offset: ") + FormatGeneral(offset));
     // A unipolar range's offset must also not be positive: its upper limit is 0.
     const bool offsetInLimit = std::fabs(offset) <= OffsetLimit;
     const bool offsetReachesZero = FBipolar || offset <= 0;
     // A unipolar range cannot read below 0 V, so it cannot be moved down onto zero.
-    if (!FCtx.Judge(TMeasurement{figure + QStringLiteral("offset"), offset, QStringLiteral("counts"), -OffsetLimit,
+    if (!FRun.Judge(TMeasurement{figure + QStringLiteral("offset"), offset, QStringLiteral("counts"), -OffsetLimit,
                                  FBipolar ? OffsetLimit : 0.0, offsetInLimit && offsetReachesZero},
                     offsetInLimit ? QStringLiteral("Fail: Can't reach unipolar zero.")
                                   : QStringLiteral("Fail: Offset out of range."))) {
         return false;
     }
     // The range's calibration is the result: a board that does not store it has not been calibrated.
-    return CallOk(FCtx, FBoard.Drv.ADC_SetRangeCal(h, range, FScale, offset), "ADC_SetRangeCal",
+    return CallOk(FRun, FBoard.Drv.ADC_SetRangeCal(h, range, FScale, offset), "ADC_SetRangeCal",
                   QStringLiteral("Fail: "));
 }
 

@@ -28,7 +28,7 @@ using TDacValues = std::array<double, DacCount>;
 // One run: the steps share the context, the board and the failure flag.
 class TDacCalibration {
 public:
-    TDacCalibration(TTestRun& run, const TBoard& board) : FCtx(run), FBoard(board), FHandle(board.DeviceHandle) { }
+    TDacCalibration(TTestRun& run, const TBoard& board) : FRun(run), FBoard(board), FHandle(board.DeviceHandle) { }
 
     // Every step up to the verification; returns at the first that ends the test.
     void Run();
@@ -37,7 +37,7 @@ private:
     // False, with its line, when the board refuses the output: the readings would be of the last one.
     bool Output(int32_t dac, uint16_t count) const
     {
-        return CallOk(FCtx, FBoard.Drv.DAC_OutputCounts(FHandle, dac, count), "DAC_OutputCounts");
+        return CallOk(FRun, FBoard.Drv.DAC_OutputCounts(FHandle, dac, count), "DAC_OutputCounts");
     }
     // The mean of the middle samples of each input channel 0-3; false (and a line) when some
     // channel does not get enough valid samples.
@@ -47,7 +47,7 @@ private:
     bool MidCountsFit(const std::array<bool, DacCount>& bipolar, const TDacValues& scale,
                       std::array<uint16_t, DacCount>& midCounts);
 
-    TTestRun& FCtx;
+    TTestRun& FRun;
     const TBoard& FBoard;
     KorvexHandle FHandle;
 };
@@ -56,21 +56,21 @@ void TDacCalibration::Run()
 {
     if (FBoard.ChannelCount < DacCount) {
         // The DACs are read on inputs 0-3; a profile with fewer inputs cannot hold those readings.
-        FCtx.Fail(QStringLiteral("Error: The board reports %1 input channels; DACs 0-3 are read on inputs 0-3.")
+        FRun.Fail(QStringLiteral("Error: The board reports %1 input channels; DACs 0-3 are read on inputs 0-3.")
                       .arg(FBoard.ChannelCount));
         return;
     }
-    if (!CallOk(FCtx, FBoard.Drv.ADC_Reset(FHandle), "ADC_Reset"))
+    if (!CallOk(FRun, FBoard.Drv.ADC_Reset(FHandle), "ADC_Reset"))
         return;
-    FCtx.Add(QStringLiteral("DAC_SetChCal\u2026"));
+    FRun.Add(QStringLiteral("DAC_SetChCal\u2026"));
     const uint32_t chCalError = FBoard.Drv.DAC_SetChCal(FHandle, -1, 1.0, 0.0);
-    FCtx.DeleteLast();
-    if (!CallOk(FCtx, chCalError, "DAC_SetChCal"))
+    FRun.DeleteLast();
+    if (!CallOk(FRun, chCalError, "DAC_SetChCal"))
         return;
-    if (!CallOk(FCtx, FBoard.Drv.ADC_SetDifferential(FHandle, -1, 0), "ADC_SetDifferential")
-        || !CallOk(FCtx, FBoard.Drv.ADC_SetCalMode(FHandle, CalModeOff), "ADC_SetCalMode")
-        || !CallOk(FCtx, FBoard.Drv.ADC_SetChScan(FHandle, 0, DacCount - 1), "ADC_SetChScan")
-        || !CallOk(FCtx, FBoard.Drv.ADC_SetOversample(FHandle, 15), "ADC_SetOversample"))
+    if (!CallOk(FRun, FBoard.Drv.ADC_SetDifferential(FHandle, -1, 0), "ADC_SetDifferential")
+        || !CallOk(FRun, FBoard.Drv.ADC_SetCalMode(FHandle, CalModeOff), "ADC_SetCalMode")
+        || !CallOk(FRun, FBoard.Drv.ADC_SetChScan(FHandle, 0, DacCount - 1), "ADC_SetChScan")
+        || !CallOk(FRun, FBoard.Drv.ADC_SetOversample(FHandle, 15), "ADC_SetOversample"))
         return;
 
     // Input i reads DAC i in the range recorded for it.
@@ -80,51 +80,51 @@ void TDacCalibration::Run()
         // Cleared for each DAC: a read that fails must not pass on the previous DAC's range.
         uint32_t code = 0;
         // The board said why: its status, not the code it never gave, is the failure.
-        if (!CallOk(FCtx, FBoard.Drv.DAC_GetRange(FHandle, dac, &code, 0, 0), "DAC_GetRange"))
+        if (!CallOk(FRun, FBoard.Drv.DAC_GetRange(FHandle, dac, &code, 0, 0), "DAC_GetRange"))
             break;
         const TRangeCode* known = FindRangeCode(code);
         if (known == nullptr) {
-            FCtx.Fail(QStringLiteral("Invalid range code %1 on DAC %2.")
+            FRun.Fail(QStringLiteral("Invalid range code %1 on DAC %2.")
                           .arg(QString::number(code, 16).toUpper(), QString::number(dac)));
             break;
         }
         bipolar[static_cast<size_t>(dac)] = known->Bipolar;
         anyBipolar = anyBipolar || known->Bipolar;
-        if (!CallOk(FCtx, FBoard.Drv.ADC_SetRange(FHandle, dac, code), "ADC_SetRange"))
+        if (!CallOk(FRun, FBoard.Drv.ADC_SetRange(FHandle, dac, code), "ADC_SetRange"))
             break;
     }
 
     TDacValues maxReading{};
     TDacValues minReading{};
     TDacValues midReading{};
-    FCtx.Add(QStringLiteral("Reading max-scale\u2026"));
+    FRun.Add(QStringLiteral("Reading max-scale\u2026"));
     if (!Output(-1, MaxScaleCount))
         return;
     ReadDacOutputs(maxReading); // taken after an invalid range code as well
-    if (FCtx.Failed)
+    if (FRun.Failed)
         return;
-    FCtx.ReplaceLast(QStringLiteral("Reading min-scale\u2026"));
+    FRun.ReplaceLast(QStringLiteral("Reading min-scale\u2026"));
     if (!Output(-1, MinScaleCount) || !ReadDacOutputs(minReading))
         return;
-    FCtx.DeleteLast();
+    FRun.DeleteLast();
 
     TDacValues scale{};
     for (size_t i = 0; i < DacCount; ++i) {
         const double span = maxReading[i] - minReading[i];
         if (!(span > 0.0)) {
             // An output that does not rise (dead, or not wired to its input) has no usable scale.
-            FCtx.Fail(QStringLiteral("DAC %1 reads %2 ct at max-scale, not above %3 ct at min-scale: check the output "
+            FRun.Fail(QStringLiteral("DAC %1 reads %2 ct at max-scale, not above %3 ct at min-scale: check the output "
                                      "and its wiring to input %1.")
                           .arg(QString::number(i), FormatGeneral(maxReading[i]), FormatGeneral(minReading[i])));
         }
         scale[i] = SpanCounts / span;
     }
-    if (FCtx.Failed)
+    if (FRun.Failed)
         return; // nothing non-finite or reversed may reach the board
-    FCtx.Add(QStringLiteral("Scale:"));
+    FRun.Add(QStringLiteral("Scale:"));
     for (const double s : scale)
-        FCtx.Add(QStringLiteral("\u00D7") + FormatGeneral(s));
-    FCtx.Add(QString());
+        FRun.Add(QStringLiteral("\u00D7") + FormatGeneral(s));
+    FRun.Add(QString());
 
     // A bipolar DAC's zero is read with it at 32768 x scale; the unipolar ones sit at 0 meanwhile.
     std::array<uint16_t, DacCount> midCounts{};
@@ -142,15 +142,15 @@ void TDacCalibration::Run()
     TDacValues offset{};
     for (size_t i = 0; i < DacCount; ++i)
         offset[i] = bipolar[i] ? (MidScaleCount - midReading[i]) / scale[i] : MinScaleCount / scale[i] - minReading[i];
-    FCtx.Add(QStringLiteral("Offset:"));
+    FRun.Add(QStringLiteral("Offset:"));
     for (const double o : offset)
-        FCtx.Add(FormatSignedOffset(o));
-    FCtx.Add(QString());
+        FRun.Add(FormatSignedOffset(o));
+    FRun.Add(QString());
 
-    FCtx.Add(QStringLiteral("DAC_SetAllCal\u2026"));
+    FRun.Add(QStringLiteral("DAC_SetAllCal\u2026"));
     const uint32_t allCalError = FBoard.Drv.DAC_SetAllCal(FHandle, scale.data(), offset.data());
-    FCtx.DeleteLast();
-    if (!CallOk(FCtx, allCalError, "DAC_SetAllCal"))
+    FRun.DeleteLast();
+    if (!CallOk(FRun, allCalError, "DAC_SetAllCal"))
         return;
 
     // Verification with the new calibration in force; it stays written whatever this finds.
@@ -168,8 +168,8 @@ void TDacCalibration::Run()
 bool TDacCalibration::ReadDacOutputs(TDacValues& readings)
 {
     // Let the outputs settle.
-    FCtx.Sleep(1);
-    FCtx.Sleep(1);
+    FRun.Sleep(1);
+    FRun.Sleep(1);
 
     std::array<std::vector<uint16_t>, DacCount> samples;
     // Never smaller than the largest board: the library writes entries by channel number.
@@ -197,7 +197,7 @@ bool TDacCalibration::ReadDacOutputs(TDacValues& readings)
     size_t fewest = samples[0].size();
     for (const auto& list : samples)
         fewest = std::min(fewest, list.size());
-    FCtx.Fail(QStringLiteral("Error: Only %1\u00D7 data for a channel in %2\u00D7 ADC_ImmediateGetScanRaw.")
+    FRun.Fail(QStringLiteral("Error: Only %1\u00D7 data for a channel in %2\u00D7 ADC_ImmediateGetScanRaw.")
                   .arg(QString::number(fewest), QString::number(ScanAttempts)));
     readings.fill(std::numeric_limits<double>::quiet_NaN());
     return false;
@@ -206,7 +206,7 @@ bool TDacCalibration::ReadDacOutputs(TDacValues& readings)
 void TDacCalibration::CheckCalPoint(int dac, const QString& name, uint16_t expected, double reading)
 {
     const bool pass = std::fabs(reading - expected) <= ToleranceCounts;
-    FCtx.Judge(WindowMeasurement(QStringLiteral("DAC %1 %2").arg(QString::number(dac), name), reading,
+    FRun.Judge(WindowMeasurement(QStringLiteral("DAC %1 %2").arg(QString::number(dac), name), reading,
                                  QStringLiteral("counts"), expected, ToleranceCounts, pass),
                QStringLiteral("DAC %1 %2-scale cal fail. Expected %3\u00B1%4 ct, got %5 ct.")
                    .arg(QString::number(dac), name, QString::number(expected), FormatGeneral(ToleranceCounts),
@@ -224,7 +224,7 @@ bool TDacCalibration::MidCountsFit(const std::array<bool, DacCount>& bipolar, co
         if (count >= 0.0 && count <= 65535.0) {
             midCounts[i] = static_cast<uint16_t>(count);
         } else {
-            FCtx.Fail(QStringLiteral("DAC %1 needs mid-scale count %2, outside 0-65535.")
+            FRun.Fail(QStringLiteral("DAC %1 needs mid-scale count %2, outside 0-65535.")
                           .arg(QString::number(i), FormatGeneral(count)));
             fit = false;
         }

@@ -13,7 +13,7 @@ enum class TDirection { AToB, BToA };
 // One run's state, shared by its steps and fresh for every run.
 class TLoopbackRun {
 public:
-    TLoopbackRun(TTestRun& run, const TBoard& board) : FCtx(run), FBoard(board) { }
+    TLoopbackRun(TTestRun& run, const TBoard& board) : FRun(run), FBoard(board) { }
 
     void LoopbackPass(const QString& name, uint32_t readMask, TDirection direction);
     void TestUserDio();
@@ -26,7 +26,7 @@ private:
     void TestUserDioBit(int bit);
     bool UserDioCall(uint32_t status, const char* what);
 
-    TTestRun& FCtx;
+    TTestRun& FRun;
     const TBoard& FBoard;
     int32_t FOverallFailures = 0;
     uint32_t FHighErrorBits = 0; // read 1 where 0 was written: A to B in bits 0-7, B to A in 8-15
@@ -41,24 +41,24 @@ void TLoopbackRun::LoopbackPass(const QString& name, uint32_t readMask, TDirecti
     uint32_t levels = DioAllLevelsHigh;
     uint32_t undriven = readMask;
     const QString lead = QStringLiteral("\t") + name + QStringLiteral(": ");
-    if (!CallOk(FCtx, FBoard.Drv.DIO_Configure(FBoard.DeviceHandle, &size, &levels, &undriven), "DIO_Configure", lead))
+    if (!CallOk(FRun, FBoard.Drv.DIO_Configure(FBoard.DeviceHandle, &size, &levels, &undriven), "DIO_Configure", lead))
         return;
     int failures = 0;
     uint32_t highErrors = 0;
     uint32_t lowErrors = 0;
     for (uint32_t v = 0; v <= 0xFF; ++v) {
-        if (FCtx.Closing()) {
+        if (FRun.Closing()) {
             FStopped = true;
-            FCtx.Fail(QStringLiteral("\t%1: Stopped, the station is closing.").arg(name));
+            FRun.Fail(QStringLiteral("\t%1: Stopped, the station is closing.").arg(name));
             return;
         }
         size = DioWordSize;
         uint32_t word = direction == TDirection::AToB ? v : v << 8;
-        if (!CallOk(FCtx, FBoard.Drv.DIO_WriteAll(FBoard.DeviceHandle, &size, &word), "DIO_WriteAll", lead))
+        if (!CallOk(FRun, FBoard.Drv.DIO_WriteAll(FBoard.DeviceHandle, &size, &word), "DIO_WriteAll", lead))
             return;
         size = DioWordSize;
         word = 0xFFFF;
-        if (!CallOk(FCtx, FBoard.Drv.DIO_ReadAll(FBoard.DeviceHandle, &size, &word), "DIO_ReadAll", lead))
+        if (!CallOk(FRun, FBoard.Drv.DIO_ReadAll(FBoard.DeviceHandle, &size, &word), "DIO_ReadAll", lead))
             return;
         const uint32_t got = (direction == TDirection::AToB ? word >> 8 : word) & 0xFF;
         if (got != v) {
@@ -66,23 +66,23 @@ void TLoopbackRun::LoopbackPass(const QString& name, uint32_t readMask, TDirecti
             ++failures;
             highErrors |= got & ~v;
             lowErrors |= v & ~got;
-            FCtx.CheckBits(TBitCheck{name, 8, 0xFF, v, got});
-            FCtx.Fail(QStringLiteral("\t%1: expected %2, got %3").arg(name, HexText(v, 2), HexText(got, 2)));
+            FRun.CheckBits(TBitCheck{name, 8, 0xFF, v, got});
+            FRun.Fail(QStringLiteral("\t%1: expected %2, got %3").arg(name, HexText(v, 2), HexText(got, 2)));
         }
-        FCtx.ProcessMessages();
+        FRun.ProcessMessages();
     }
     const int shift = direction == TDirection::AToB ? 0 : 8;
     FHighErrorBits |= (highErrors & 0xFF) << shift;
     FLowErrorBits |= (lowErrors & 0xFF) << shift;
-    FCtx.Add(failures == 0 ? QStringLiteral("\t%1: Passed").arg(name)
+    FRun.Add(failures == 0 ? QStringLiteral("\t%1: Passed").arg(name)
                            : QStringLiteral("\t%1: %2 Failures").arg(name).arg(failures));
-    FCtx.Add(QString());
+    FRun.Add(QString());
 }
 
 // Records a failed user-DIO call; true when the call worked.
 bool TLoopbackRun::UserDioCall(uint32_t status, const char* what)
 {
-    if (CallOk(FCtx, status, what, QStringLiteral("\t")))
+    if (CallOk(FRun, status, what, QStringLiteral("\t")))
         return true;
     FUserDioFailed = true;
     return false;
@@ -101,11 +101,11 @@ void TLoopbackRun::TestUserDioBit(int bit)
         return;
     value &= UserDioTestedBits;
     if (value != UserDioTestedBits) {
-        FCtx.CheckBits(
+        FRun.CheckBits(
             TBitCheck{QStringLiteral("user DIO bit %1 set").arg(bit), 8, UserDioTestedBits, UserDioTestedBits, value});
         ++FOverallFailures;
         FUserDioFailed = true;
-        FCtx.Fail(QStringLiteral("\tData mismatch setting user DIO bit %1: expected %2, got %3.")
+        FRun.Fail(QStringLiteral("\tData mismatch setting user DIO bit %1: expected %2, got %3.")
                       .arg(bit)
                       .arg(HexText(UserDioTestedBits, 2), HexText(value, 2)));
     }
@@ -115,10 +115,10 @@ void TLoopbackRun::TestUserDioBit(int bit)
         return;
     value &= UserDioTestedBits;
     if (value != 0) {
-        FCtx.CheckBits(TBitCheck{QStringLiteral("user DIO bit %1 cleared").arg(bit), 8, UserDioTestedBits, 0, value});
+        FRun.CheckBits(TBitCheck{QStringLiteral("user DIO bit %1 cleared").arg(bit), 8, UserDioTestedBits, 0, value});
         ++FOverallFailures;
         FUserDioFailed = true;
-        FCtx.Fail(QStringLiteral("\tData mismatch clearing user DIO bit %1: expected %2, got %3.")
+        FRun.Fail(QStringLiteral("\tData mismatch clearing user DIO bit %1: expected %2, got %3.")
                       .arg(bit)
                       .arg(HexText(0, 2), HexText(value, 2)));
     }
@@ -131,8 +131,8 @@ void TLoopbackRun::TestUserDio()
     FUserDioFailed = false;
     for (const int bit : {0, 1, 7})
         TestUserDioBit(bit);
-    FCtx.Add(FUserDioFailed ? QStringLiteral("\tUser DIO: Failed") : QStringLiteral("\tUser DIO: Passed"));
-    FCtx.Add(QString());
+    FRun.Add(FUserDioFailed ? QStringLiteral("\tUser DIO: Failed") : QStringLiteral("\tUser DIO: Passed"));
+    FRun.Add(QString());
 }
 
 void TLoopbackRun::ShowErrorsByReadBit()
@@ -148,19 +148,19 @@ void TLoopbackRun::ShowErrorsByReadBit()
         }
         return text;
     };
-    FCtx.Add(QStringLiteral("\tErrors By Read Bit"));
-    FCtx.Add(QStringLiteral("Dir    01234567"));
-    FCtx.Add(QStringLiteral("A to B ") + row(0));
-    FCtx.Add(QStringLiteral("B to A ") + row(8));
-    FCtx.Add(QString());
+    FRun.Add(QStringLiteral("\tErrors By Read Bit"));
+    FRun.Add(QStringLiteral("Dir    01234567"));
+    FRun.Add(QStringLiteral("A to B ") + row(0));
+    FRun.Add(QStringLiteral("B to A ") + row(8));
+    FRun.Add(QString());
 }
 
 void TLoopbackRun::ShowOverall()
 {
     if (FOverallFailures == 0)
         return;
-    FCtx.Add(QStringLiteral("\tOverall: %1 Failures").arg(FOverallFailures));
-    FCtx.Add(QStringLiteral("This may indicate solder bridges on the DIO pins or DIO dir pins."));
+    FRun.Add(QStringLiteral("\tOverall: %1 Failures").arg(FOverallFailures));
+    FRun.Add(QStringLiteral("This may indicate solder bridges on the DIO pins or DIO dir pins."));
 }
 
 } // namespace
