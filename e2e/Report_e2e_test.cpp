@@ -12,6 +12,7 @@
 #include "records/ReportCommand.h"
 #include "records/ReportRecords.h"
 #include "records/ReportSite.h"
+#include "records/ReportSvg.h"
 #include "testsupport/GuiTestHelpers.h"
 #include "testsupport/RecordFiles.h"
 
@@ -277,6 +278,31 @@ TEST_F(ReportInBrowser, EveryBoardLinkedFailuresFirstEveryMeasurementShownWithin
             = browser.Screenshot(Out + QStringLiteral("/index.html"), shots + QStringLiteral("/report-line.png"), 1400);
         EXPECT_FALSE(line.isNull());
     }
+}
+
+// The yield per day where first-pass and final yield are alike every day (no board passed only on a
+// retest), as a person sees it: both lines and their points can be told apart, neither hidden
+// under the other.
+TEST_F(ReportInBrowser, YieldPerDayShowsBothYieldsWhereTheyAreAlike)
+{
+    Browser browser;
+    if (!browser.Present())
+        GTEST_SKIP() << "chromium is not installed: the report's browser check needs Debian's chromium "
+                        "(scripts/run-tests and scripts/check-report install it)";
+    const std::vector<TDayYield> days{{QStringLiteral("2026-12-14"), 10, 9, 9},
+                                      {QStringLiteral("2026-12-15"), 8, 6, 6},
+                                      {QStringLiteral("2026-12-16"), 12, 12, 12}};
+    const QString page = Temp.path() + QStringLiteral("/yield.html");
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<!DOCTYPE html><html><body style=\"margin:0\">" + YieldSvg(days).toUtf8() + "</body></html>");
+    f.close();
+    const QImage shot = browser.Screenshot(page, Temp.path() + QStringLiteral("/yield.png"), 400);
+    ASSERT_FALSE(shot.isNull());
+    // The plot's own area, above its legend (whose colour squares are there whatever is drawn).
+    const QRect plot(0, 0, 600, 185);
+    EXPECT_GT(PixelsLike(shot, QColor(0xb2, 0x6a, 0x00), plot), 150) << "first-pass yield";
+    EXPECT_GT(PixelsLike(shot, QColor(0x1a, 0x7f, 0x37), plot), 150) << "final yield";
 }
 
 } // namespace

@@ -288,7 +288,11 @@ QString YieldSvg(const std::vector<TDayYield>& days)
     f.Y0 = 0;
     f.Y1 = 100;
     QString svg = Open(600, 210, QStringLiteral("yield per day"));
+    // First-pass yield drawn first, wider and with larger points: where final yield is the same
+    // it still shows round the final yield's line and points instead of hiding under them.
     const auto line = [&](bool final, const QString& colour) {
+        const QString width = final ? QStringLiteral("2") : QStringLiteral("6");
+        const QString radius = final ? QStringLiteral("3") : QStringLiteral("6");
         QString path, dots;
         for (size_t i = 0; i < days.size(); ++i) {
             const std::optional<double> p
@@ -298,12 +302,12 @@ QString YieldSvg(const std::vector<TDayYield>& days)
             path += QStringLiteral("%1%2 %3")
                         .arg(path.isEmpty() ? QStringLiteral("M") : QStringLiteral("L"))
                         .arg(N(f.X(double(i))), N(f.Y(*p)));
-            dots += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"3\" fill=\"%3\"/>")
-                        .arg(N(f.X(double(i))), N(f.Y(*p)), colour);
+            dots += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\"/>")
+                        .arg(N(f.X(double(i))), N(f.Y(*p)), radius, colour);
         }
         return (path.isEmpty() ? QString()
-                               : QStringLiteral("<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"2\"/>")
-                                     .arg(path, colour))
+                               : QStringLiteral("<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\"/>")
+                                     .arg(path, colour, width))
             + dots;
     };
     svg += line(false, QStringLiteral("#b26a00")) + line(true, Green);
