@@ -133,22 +133,17 @@ QString CsvLine(const QStringList& fields)
 
 namespace {
 
-// Text appended as Shown shows it, no string of its own made: a hundred thousand lines of a large
-// store made that way cost as much as reading them.
-void AppendShown(QString& line, const QString& text)
-{
-    line += Shown(text);
-}
-
 void AppendOrDash(QString& line, const QString& text)
 {
     if (text.isEmpty())
         line += u'-';
     else
-        AppendShown(line, text);
+        line += Shown(text);
 }
 
-// A session's line, «start  board  model  verdict», then the tests it failed.
+// A session's line, «start  board  model  verdict», then the tests it failed, appended in place:
+// a hundred thousand lines of a large store each made of strings of their own cost as much as
+// reading them.
 void AppendSessionLine(QString& text, const TSessionSummary& s)
 {
     AppendOrDash(text, s.Start);
@@ -157,15 +152,15 @@ void AppendSessionLine(QString& text, const TSessionSummary& s)
         text += QLatin1String("host ");
         AppendOrDash(text, s.Host);
     } else {
-        AppendShown(text, s.Serial);
+        text += Shown(s.Serial);
     }
     text += QLatin1String("  ");
     AppendOrDash(text, s.Model);
     text += QLatin1String("  ");
-    AppendShown(text, s.Verdict);
+    text += Shown(s.Verdict);
     for (qsizetype i = 0; i < s.FailedTests.size(); ++i) {
         text += i == 0 ? QLatin1String("  failed: ") : QLatin1String(", ");
-        AppendShown(text, s.FailedTests[i]);
+        text += Shown(s.FailedTests[i]);
     }
     text += u'\n';
 }

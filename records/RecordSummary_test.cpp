@@ -569,7 +569,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    QStringLiteral("korvextest-records: cannot read the folder ")}),
     [](const testing::TestParamInfo<TArgumentsCase>& info) { return std::string(info.param.Name); });
 
-// What the station writes is what the command reads: field names agree end to end.
 // What the summary shows of text from a board or a scanner: the backslash and every control
 // character escaped (C0, DEL, C1, the line and paragraph separators), the rest as it stands.
 TEST(EscapedText, EscapesControlsAndShowsTheRestAsItStands)
